@@ -2,18 +2,14 @@
 
 #include <curl/curl.h>
 
-#include <cerrno>
-#include <chrono>
-#include <thread>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "core/Executor.h"
+#include "http/Curl.h"
+#include "http/Relay.h"
 #include "json/Base64.h"
-#include "platform/Win32Api.h"
-#include "platform/Win32Api_System.h"
 #include "text/Ascii.h"
 #include "text/Charset.h"
 #include "text/PercentEncode.h"
@@ -21,16 +17,12 @@
 namespace LOL_HTTP {
 namespace {
 
+using curl::EasyDeleter;
+using curl::GlobalInit;
+
 constexpr long kChannelTimeoutMs = 3000;
 constexpr long kWebTimeoutMs = 120000;
-constexpr const char* kRelayPort = "8681";
 constexpr const char* kWebReferrer = "https://www.op.gg/";
-constexpr const char* kRelayProgram = "/Proxy/Portrelay";
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct HeaderList {
     curl_slist* list = nullptr;
@@ -58,7 +50,6 @@ std::string g_hostPort;
 std::string g_authorization;
 std::shared_ptr<const ChannelClient> g_client;
 std::uint64_t g_generation = 0;
-std::optional<Win32Api::Process> g_process;
 
 std::shared_ptr<const ChannelClient> BuildClient() {
     auto client = std::make_shared<ChannelClient>();
@@ -94,10 +85,6 @@ struct ThreadHandle {
     }
 };
 thread_local ThreadHandle t_handle;
-
-struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 
 using lol::DecodeText;
 
@@ -152,52 +139,14 @@ bool IsLoopbackHost(const std::string& url) {
     return loopback;
 }
 
-void StartRelay(const std::string& port) {
-    if (g_process) return;
-    std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec);
-    std::string workdir;
-    if (!ec) {
-        auto u8 = cwd.u8string();
-        workdir.assign(reinterpret_cast<const char*>(u8.data()), u8.size());
-    }
-    g_process = Win32Api::Start(workdir + kRelayProgram + Win32Api::ExecutableSuffix, {"-p", port}, workdir);
-    if (!g_process) {
-        // The program goes on without a relay; its requests give the empty
-        // result until a later initialisation manages to start it.
-        LOL_JSON::LogQuietly("启动中转程序失败:InitHttp");
-    }
-}
-
 }  // namespace
-
-bool WaitForRelay(int timeoutMs) {
-    GlobalInit();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(g_mutex);
-            if (!g_process) return false;
-        }
-        std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-        if (!easy) return false;
-        curl_easy_setopt(easy.get(), CURLOPT_URL, (std::string("http://127.0.0.1:") + kRelayPort + "/").c_str());
-        curl_easy_setopt(easy.get(), CURLOPT_CONNECT_ONLY, 1L);
-        curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
-        curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, 200L);
-        if (curl_easy_perform(easy.get()) == CURLE_OK) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 void InitHttp(const std::string& port, const std::string& token) {
     GlobalInit();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         StartRelay(port);
-        g_hostPort = kRelayPort;
+        g_hostPort = RelayPort;
         g_authorization = "Basic " + lol::Base64Encode("riot:" + token);
         g_client.reset();
         g_initialised = true;
@@ -274,12 +223,6 @@ std::string host_Port() {
 std::string authorization() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_authorization;
-}
-
-std::optional<std::int32_t> process() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_process) return std::nullopt;
-    return g_process->Id;
 }
 
 }  // namespace LOL_HTTP
