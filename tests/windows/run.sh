@@ -29,8 +29,12 @@ if [ "${TOLVANE_WINE_DISPLAY:-}" = yes ]; then
   # One server for the whole run, so no test pays for its start.
   wineserver -p
   echo "wine prefix ready in $((SECONDS - start)) s"
+  # The system's messages as a Chinese system gives them (GBK code page).
+  message=$(winepath -w "$build/chinese-message.txt")
+  rm -f "$build/chinese-message.txt"
+  LC_ALL=zh_CN.UTF-8 wine "$build/out/windows_tests.exe" --system-message "$message" || true
   rc=0
-  wine "$build/out/windows_tests.exe" "$@" || rc=$?
+  TOLVANE_CHINESE_MESSAGE="$message" wine "$build/out/windows_tests.exe" "$@" || rc=$?
   wineserver -k || true
   exit $rc
 fi

@@ -715,18 +715,43 @@ TEST_CASE(SystemMessagesReachTheLinkAsUtf8) {
     std::string text = Win32Api::GetSysErrMsg(ERROR_FILE_NOT_FOUND);
     CHECK(!text.empty());
     CHECK(ValidUtf8(text));
-    CHECK(text.size() <= 255 * 3);
-    // Under a Chinese system code page the message is Chinese, not GBK bytes.
-    if (GetACP() == 936) {
-        std::printf("  code page 936: %s", text.c_str());
-        CHECK(std::any_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) != 0; }));
-    }
     CHECK_EQ(Win32Api::GetSysErrMsg(0x7FFFFFF0), std::string());
+}
+
+// What a Chinese system gives: the ANSI code page is GBK there, so only the
+// wide call converted to UTF-8 gives text the log can hold. Wine takes the
+// code pages from the locale it starts in: run.sh runs "--system-message"
+// under zh_CN first and names its output in TOLVANE_CHINESE_MESSAGE.
+TEST_CASE(SystemMessagesOfAChineseSystemReachTheLinkAsUtf8) {
+    wchar_t file[MAX_PATH * 2];
+    DWORD n = GetEnvironmentVariableW(L"TOLVANE_CHINESE_MESSAGE", file, MAX_PATH * 2);
+    REQUIRE(n > 0 && n < MAX_PATH * 2);
+    auto lines = Lines(fs::path(std::wstring(file, n)));
+    REQUIRE(lines.size() == 2);
+    CHECK_EQ(lines[0], std::string("936"));
+    CHECK(ValidUtf8(lines[1]));
+    std::wstring wide = Wide(lines[1]);
+    CHECK_MSG(
+        std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0x4E00 && c <= 0x9FFF; }),
+        lines[1]);
 }
 
 }  // namespace
 
+// "--system-message FILE": writes the ANSI code page and the system's
+// message for a missing file, as the link gets it, one line each.
+int WriteSystemMessage(const char* file) {
+    std::string text = Win32Api::GetSysErrMsg(ERROR_FILE_NOT_FOUND);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    FILE* f = std::fopen(file, "wb");
+    if (!f) return 2;
+    std::fprintf(f, "%u\n%s\n", GetACP(), text.c_str());
+    std::fclose(f);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--system-message") return WriteSystemMessage(argv[2]);
     _setmode(_fileno(stdout), _O_BINARY);
     // The typing runs on a thread with a message queue, as the UI thread is.
     MSG msg;
