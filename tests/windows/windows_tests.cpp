@@ -313,8 +313,12 @@ TEST_CASE(TwoClientsAreListedInAscendingIdOrder) {
     Client one(temp.path() / L"1", L"LeagueClientUx.exe", 1, "token-one");
     Client two(temp.path() / L"2", L"LeagueClientUx.exe", 2, "token-two");
     std::vector<std::int32_t> ids;
-    for (const Process& p : Win32Api::GetProcessesByName("LeagueClientUx")) ids.push_back(p.Id);
-    CHECK_EQ(ids.size(), std::size_t{2});
+    // Clients of earlier cases may linger in the listing a moment.
+    CHECK(WaitFor([&] {
+        ids.clear();
+        for (const Process& p : Win32Api::GetProcessesByName("LeagueClientUx")) ids.push_back(p.Id);
+        return ids.size() == 2;
+    }));
     CHECK(std::is_sorted(ids.begin(), ids.end()));
     std::optional<std::string> line;
     REQUIRE(!ids.empty());
@@ -471,8 +475,11 @@ TEST_CASE(RelayIsStartedWithItsArgumentsInItsFolderAndEnded) {
 
     // The orderly exit: every relay by name, any letter case; it has no
     // window, so it is ended.
-    auto relays = Win32Api::GetProcessesByName("portrelay", true);
-    REQUIRE(relays.size() == 1);
+    std::vector<Process> relays;
+    REQUIRE(WaitFor([&] {
+        relays = Win32Api::GetProcessesByName("portrelay", true);
+        return relays.size() == 1;
+    }));
     CHECK_EQ(relays[0].Id, relay.process->Id);
     CHECK(!Win32Api::CloseMainWindow(relays[0]));
     CHECK(Win32Api::Kill(relays[0]));
@@ -572,8 +579,15 @@ struct Desk {
     TempDir temp;
     Window game;
     Desk() : game(ExeDir() / L"League of Legends.exe", temp.path() / L"game.record") {
-        REQUIRE(GetForegroundWindow() ==
-                reinterpret_cast<HWND>(Win32Api::MainWindowHandle(game.id())));
+        // An ended game of an earlier case may linger in the listing a moment.
+        REQUIRE(WaitFor([&] {
+            auto games = Win32Api::GetProcessesByName("League of Legends");
+            return games.size() == 1 && games[0].Id == game.id();
+        }));
+        REQUIRE(WaitFor([&] {
+            return GetForegroundWindow() ==
+                   reinterpret_cast<HWND>(Win32Api::MainWindowHandle(game.id()));
+        }));
         REQUIRE(Lines(game.record).back() == "ready");
     }
     // What reached the game once it was ready.
