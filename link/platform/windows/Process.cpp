@@ -14,6 +14,10 @@
 
 #include "text/Utf.h"
 
+// The structures read out of the other process are declared with 64-bit
+// layouts; a 32-bit build would read the wrong fields.
+static_assert(sizeof(void*) == 8, "the Windows backend is built for 64-bit Windows only");
+
 // The constants of Win32Native carry these names.
 #undef PROCESS_VM_READ
 #undef PROCESS_QUERY_INFORMATION
