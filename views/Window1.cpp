@@ -16,6 +16,7 @@
 #include "MainModel.h"
 #include "OneShotTimer.h"
 #include "SelectHero.h"
+#include "ViewInfo.h"
 #include "model/Binding.h"
 #include "styled/ElButton.h"
 #include "styled/ElSwitch.h"
@@ -337,10 +338,7 @@ void Window1::InitializeComponent() {
     boardGrid->setRowStretch(0, 80);
     boardGrid->setRowStretch(1, 20);
     auto* boardRow = new QHBoxLayout;
-    // The record board comes with its own issue; its place is kept and
-    // registered by name.
-    auto* viewInfo = new QWidget;
-    viewInfo->setObjectName(QStringLiteral("ViewInfo"));
+    auto* viewInfo = new ViewInfo;
     boardRow->addStretch(5);
     boardRow->addWidget(viewInfo, 90);
     boardRow->addStretch(5);
@@ -361,6 +359,8 @@ void Window1::InitializeComponent() {
         Binding::Bind(root_, "Fill", model_, "Background");
         Binding::Bind(current, "visible", model_, "UiSwitch", Binding::Mode::OneWay, ShowWhenUiSwitch);
         Binding::Bind(board, "visible", model_, "UiSwitch", Binding::Mode::OneWay, HideWhenUiSwitch);
+        Binding::Bind(viewInfo, "IsDrawSOLO", model_, "IsDrawSOLO");
+        Binding::Bind(viewInfo, "Items", model_, "Items", Binding::Mode::OneWayToSource);
         Binding::Bind(page, "text", model_, "UiSwitchName");
         Binding::Bind(page, "toolTip", model_, "UiSwitchDescribe");
         Binding::BindCommand(page, "clicked", model_, "SwitchUI");
