@@ -20,6 +20,8 @@
 namespace {
 
 const QColor kAvatarBlue("#A9C6F7");
+// Room around the card's box for its shadow.
+constexpr int kShadowRoom = HeroCard::ShadowRoom;
 
 // A flag on a pole standing over an oval base; "FILL" takes the colour.
 const char kFlagSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1024 1024">
@@ -34,25 +36,35 @@ QFont Pixels(const QWidget* w, int size) {
     return f;
 }
 
+// A soft shadow around a rounded rectangle, painted: graphics effects do
+// not nest, and the placeholders' blur and the dissolve need theirs.
+void PaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& colour, int blur) {
+    p.setPen(Qt::NoPen);
+    for (int i = blur; i > 0; --i) {
+        QColor c = colour;
+        c.setAlphaF(0.6 * (1.0 - qreal(i) / (blur + 1)) / blur);
+        p.setBrush(c);
+        p.drawRoundedRect(box.adjusted(-i, -i, i, i), radius + i, radius + i);
+    }
+}
+
 // The round picture's border with its shadow; a press runs the card's action.
 class PictureBorder : public QWidget {
   public:
     PictureBorder(QWidget* parent, std::function<void()> action)
         : QWidget(parent), action_(std::move(action)) {
-        setFixedSize(90, 90);
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(kAvatarBlue);
-        shadow->setBlurRadius(10);
-        shadow->setOffset(0, 0);
-        setGraphicsEffect(shadow);
+        setFixedSize(100, 100);
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(5, 5, -5, -5);
+        PaintShadow(p, box, 35, kAvatarBlue, 5);
         p.setPen(QPen(kAvatarBlue, 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 35, 35);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 35, 35);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (action_) action_();
@@ -61,21 +73,6 @@ class PictureBorder : public QWidget {
 
   private:
     std::function<void()> action_;
-};
-
-// The card frame: white rounded box; its shadow deepens while hovered.
-class CardFrame : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()), 3, 3);
-    }
 };
 
 // The mark-title pop-up: closes when it loses focus.
@@ -90,6 +87,32 @@ class TitlePopup : public QWidget {
 };
 
 }  // namespace
+
+// The card frame: a white rounded box inside its shadow, which deepens
+// while the card is hovered.
+class CardFrame : public QWidget {
+  public:
+    using QWidget::QWidget;
+    void setBlur(int blur) {
+        blur_ = blur;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box =
+            QRectF(rect()).adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom);
+        PaintShadow(p, box, 3, QColor(16, 42, 58), blur_);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(box, 3, 3);
+    }
+
+  private:
+    int blur_ = 5;
+};
 
 FlagIcon::FlagIcon(QWidget* parent) : QWidget(parent), fill_(HeroCard::Unmarked()) {
     setObjectName(QStringLiteral("svg"));
@@ -144,15 +167,10 @@ void HeroCard::InitializeComponent() {
     outer->setContentsMargins(0, 0, 0, 0);
     frame_ = new CardFrame(this);
     frame_->setObjectName(QStringLiteral("cardFrame"));
-    shadow_ = new QGraphicsDropShadowEffect(frame_);
-    shadow_->setColor(QColor(16, 42, 58));
-    shadow_->setBlurRadius(5);
-    shadow_->setOffset(0, 0);
-    frame_->setGraphicsEffect(shadow_);
     outer->addWidget(frame_);
 
     auto* frameLayout = new QVBoxLayout(frame_);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
     auto* content = new QWidget(frame_);
     content->setObjectName(QStringLiteral("cardContent"));
     // Set as the labels' own sheet: the window's sheets would win over a palette.
@@ -180,7 +198,7 @@ void HeroCard::InitializeComponent() {
     auto* picture = new Styles::PictureBox(border);
     picture->setObjectName(QStringLiteral("cardHead"));
     picture->setShape(Styles::PictureBox::Shape::Ellipse);
-    picture->setGeometry(2, 2, 86, 86);
+    picture->setGeometry(7, 7, 86, 86);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (card_->head.isNull())
         picture->setFill(QStringLiteral("url(res://Tolvane/images/a123654d.png) Clamp Fill"));
@@ -332,13 +350,13 @@ void HeroCard::SaveMarkTitle() {
 void HeroCard::enterEvent(QEnterEvent* e) {
     QWidget::enterEvent(e);
     hovered_ = true;
-    shadow_->setBlurRadius(10);
+    frame_->setBlur(10);
     emit hoverChanged(true);
 }
 
 void HeroCard::leaveEvent(QEvent* e) {
     QWidget::leaveEvent(e);
     hovered_ = false;
-    shadow_->setBlurRadius(5);
+    frame_->setBlur(5);
     emit hoverChanged(false);
 }

@@ -9,7 +9,7 @@
 
 class QLabel;
 class QLineEdit;
-class QGraphicsDropShadowEffect;
+class CardFrame;
 
 namespace Styles {
 class PictureBox;
@@ -50,6 +50,9 @@ class HeroCard : public QWidget {
     PlayerCard* card() const { return card_; }
     QString name() const { return card_->name; }
 
+    // Room around the card's box for its painted shadow.
+    static constexpr int ShadowRoom = 10;
+
     static QColor Marked() { return QColor(0xd8, 0x1e, 0x06); }
     static QColor Unmarked() { return QColor(0x70, 0x70, 0x70); }
 
@@ -84,8 +87,7 @@ class HeroCard : public QWidget {
     QColor fillBack_ = Unmarked();
     QString tipTitle_;
     bool hovered_ = false;
-    QWidget* frame_ = nullptr;
-    QGraphicsDropShadowEffect* shadow_ = nullptr;
+    CardFrame* frame_ = nullptr;
     FlagIcon* flag_ = nullptr;
     QLabel* kda_ = nullptr;
     QLabel* wp_ = nullptr;

@@ -1,10 +1,9 @@
 #include "ViewInfo.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 
 #include "HeroCard.h"
@@ -34,6 +33,30 @@ class RecordPopup : public QWidget {
         p.setPen(QPen(QColor("#A9C6F7"), 2));
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
+};
+
+// A leaving card's last picture, fading out over it: painted, as the card's
+// own graphics effects (the placeholders' blur) do not nest under another.
+class FadeOut : public QWidget {
+  public:
+    FadeOut(QWidget* parent, const QPixmap& picture) : QWidget(parent), picture_(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(qreal value) {
+        opacity_ = value;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(rect(), picture_);
+    }
+
+  private:
+    QPixmap picture_;
+    qreal opacity_ = 1;
 };
 
 }  // namespace
@@ -111,27 +134,30 @@ void ViewInfo::CloseCard(PlayerCard* card) {
     HeroCard* widget = widgetOf(card);
     if (!widget || closing_.contains(widget)) return;
     closing_.append(widget);
-    auto* fade = new QGraphicsOpacityEffect(widget);
-    fade->setOpacity(1.0);
-    widget->setGraphicsEffect(fade);
-    auto* animation = new QPropertyAnimation(fade, "opacity", widget);
+    auto* fade = new FadeOut(this, widget->grab());
+    fade->setGeometry(widget->geometry());
+    widget->hide();
+    fade->show();
+    auto* animation = new QVariantAnimation(fade);
     animation->setDuration(1000);
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);
     QEasingCurve ease;
     ease.setCustomType(PowerEase);
     animation->setEasingCurve(ease);
+    connect(animation, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant& v) { fade->setOpacity(v.toReal()); });
     QPointer<HeroCard> guard(widget);
-    connect(animation, &QPropertyAnimation::finished, this, [this, guard] {
+    connect(animation, &QVariantAnimation::finished, this, [this, guard, fade] {
+        fade->deleteLater();
         if (!guard) return;
         // Lines of its group are still drawn where it stood.
         for (auto& table : tables_)
             for (auto& group : table)
                 for (auto& m : group.members)
-                    if (m.card == guard) m.last = guard->geometry();
+                    if (m.card == guard) m.last = CardRect(guard->card()->x(), guard->card()->y);
         cards_.removeAll(guard);
         closing_.removeAll(guard);
-        guard->hide();
         guard->deleteLater();
         update();
         emit ItemsChanged();
@@ -176,7 +202,9 @@ void ViewInfo::layoutCard(HeroCard* card) {
         r.setSize(r.size() * 1.15);
         r.moveCenter(c);
     }
-    card->setGeometry(r);
+    // The widget holds the box and the shadow around it.
+    const int room = HeroCard::ShadowRoom;
+    card->setGeometry(r.adjusted(-room, -room, room, room));
 }
 
 void ViewInfo::layoutCards() {
