@@ -137,6 +137,7 @@ TEST_F(Paint, HoveredCardGrowsByAFifteenthAndShrinksBack) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
