@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "link/LCUAPI_Teams.h"
+#include "link/ops/LCUAPI_Teams.h"
 
 // One card's values. The model sets them; the card widget follows every
 // change. Lives as long as its card widget (its parent).

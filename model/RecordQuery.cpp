@@ -19,12 +19,7 @@
 
 namespace {
 
-void LogQuietly(const std::string& line) {
-    try {
-        LOL_JSON::Log(line);
-    } catch (...) {
-    }
-}
+using LOL_JSON::LogQuietly;
 
 // The board's UI work runs on the board's thread, never after it is gone.
 void OnBoard(const QPointer<QObject>& board, std::function<void()> work) {

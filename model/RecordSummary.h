@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "link/LCUAPI_Teams.h"
+#include "link/ops/LCUAPI_Teams.h"
 
 namespace RecordSummary {
 

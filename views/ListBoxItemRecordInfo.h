@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "link/LCUAPI_Players.h"
+#include "link/ops/LCUAPI_Players.h"
 
 namespace Styles {
 class PictureBox;

@@ -17,6 +17,7 @@
 #include "OneShotTimer.h"
 #include "SelectHero.h"
 #include "ViewInfo.h"
+#include "WindowCapture.h"
 #include "model/Binding.h"
 #include "styled/ElButton.h"
 #include "styled/ElSwitch.h"
@@ -406,6 +407,7 @@ void Window1::InitializeComponent() {
 
 void Window1::OnInitialized() {
     MainModel::setWindowThis(this);
+    MainModel::SetCaptureService(&WindowCapture::Capture);
     if (!model_) return;
     MainModel* model = model_;
     timer1 = std::make_shared<OneShotTimer>([model](QObject* state) { model->DoState(state); }, this,

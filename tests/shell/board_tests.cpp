@@ -165,7 +165,7 @@ class RecordBoardTest : public testing::Test {
         UseScenario(SCENARIOS_DIR "/board-champ-select");
         g->client = std::make_unique<testpeers::FakeClient>(g->scenario->dir());
         MainModel::SetViewServices({
-            [](QWidget* w, const QString& text) { CPF_ElementUI::MessageBox::Show(w, text); },
+            [](QObject* w, const QString& text) { CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text); },
             {},
             {},
             [](const QString& address) { return Styles::ResolveResource(address); },

@@ -90,7 +90,7 @@ class Look : public testing::Test {
         previous_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(dir_.str()));
         MainModel::SetViewServices({
-            [](QWidget* w, const QString& text) { CPF_ElementUI::MessageBox::Show(w, text); },
+            [](QObject* w, const QString& text) { CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text); },
             {},
             {},
             [](const QString& address) { return Styles::ResolveResource(address); },
