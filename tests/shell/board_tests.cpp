@@ -24,6 +24,7 @@
 
 #include "HeroCard.h"
 #include "Isolation.h"
+#include "ListBoxItemRecordInfo.h"
 #include "MainModel.h"
 #include "OneShotTimer.h"
 #include "RecordInfo.h"
@@ -34,6 +35,7 @@
 #include "link/LOL_HTTP.h"
 #include "link/LOL_JSON.h"
 #include "styled/MessageBox.h"
+#include "styled/PictureBox.h"
 #include "styled/Styles.h"
 
 namespace fs = std::filesystem;
@@ -165,7 +167,9 @@ class RecordBoardTest : public testing::Test {
         UseScenario(SCENARIOS_DIR "/board-champ-select");
         g->client = std::make_unique<testpeers::FakeClient>(g->scenario->dir());
         MainModel::SetViewServices({
-            [](QObject* w, const QString& text) { CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text); },
+            [](QObject* w, const QString& text) {
+                CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text);
+            },
             {},
             {},
             [](const QString& address) { return Styles::ResolveResource(address); },
@@ -450,6 +454,21 @@ TEST_F(RecordBoardTest, PopupRatesEveryCardForItsModeAndPostsTheSummary) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->OftenPlay(), QStringLiteral("常玩英雄: 黑暗之女 安妮"));
     ASSERT_EQ(info->matchList()->count(), 3);
+    // Each row's two summoner spells (4 and 14) from the spell table, with
+    // their descriptions as tooltips.
+    auto* row = qobject_cast<ListBoxItemRecordInfo*>(
+        info->matchList()->itemWidget(info->matchList()->item(0)));
+    ASSERT_TRUE(row);
+    const auto spells = MainModel::Summonerskill();
+    ASSERT_TRUE(spells && spells->summonerskill);
+    const std::int32_t ids[] = {4, 14};
+    for (int i = 0; i < 2; ++i) {
+        const _55* spell = spells->summonerskill->find(ids[i]);
+        ASSERT_TRUE(spell);
+        EXPECT_EQ(row->spell(i)->toolTip().toStdString(), spell->description.value_or(""));
+        EXPECT_EQ(row->spell(i)->address().toStdString(), spell->icon.value_or(""));
+        EXPECT_EQ(row->spell(i)->size(), QSize(28, 28));
+    }
     ASSERT_EQ(info->modeTabs()->count(), int(LCUAPI::GameModes().size()));
     EXPECT_EQ(info->modeTabs()->item(2)->text(), QStringLiteral("排位赛单排/双排"));
 

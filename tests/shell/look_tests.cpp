@@ -90,7 +90,9 @@ class Look : public testing::Test {
         previous_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(dir_.str()));
         MainModel::SetViewServices({
-            [](QObject* w, const QString& text) { CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text); },
+            [](QObject* w, const QString& text) {
+                CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text);
+            },
             {},
             {},
             [](const QString& address) { return Styles::ResolveResource(address); },
