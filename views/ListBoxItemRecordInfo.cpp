@@ -50,13 +50,13 @@ void ListBoxItemRecordInfo::InitializeComponent() {
     auto* champion =
         new QLabel(QString::fromStdString(match_.heroname.value_or(std::string())), this);
     champion->setObjectName(QStringLiteral("matchChampion"));
-    champion->move(40, 5);
-    champion->adjustSize();
+    // Room up to the spell icons: a size taken before the sheets are applied
+    // would cut the text.
+    champion->setGeometry(40, 5, 180, 16);
     auto* score = new QLabel(
         QStringLiteral("%1/%2/%3").arg(match_.kills).arg(match_.deaths).arg(match_.assists), this);
     score->setObjectName(QStringLiteral("matchScore"));
-    score->move(40, 20);
-    score->adjustSize();
+    score->setGeometry(40, 20, 180, 16);
 
     const std::int32_t ids[2] = {match_.D, match_.F};
     for (int i = 0; i < 2; ++i) {
