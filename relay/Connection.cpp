@@ -20,12 +20,16 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 // answer instead of a reset.
 constexpr std::size_t kDrainLimit = 64 * 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{1};
+constexpr std::chrono::seconds kTick{1};
 
 }  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, Upstream& upstream,
                        std::atomic<int>& clientPort)
-    : stream_(std::move(socket)), upstream_(upstream), clientPort_(clientPort) {
+    : socket_(std::move(socket)),
+      tick_(socket_.get_executor()),
+      upstream_(upstream),
+      clientPort_(clientPort) {
     gOpen.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -38,7 +42,45 @@ int Connection::Open() {
 }
 
 void Connection::Start() {
+    Tick();
     WaitForRequest();
+}
+
+void Connection::Expect(Wait wait) {
+    wait_ = wait;
+    since_ = std::chrono::steady_clock::now();
+}
+
+void Connection::Tick() {
+    auto limit = [this]() -> std::chrono::steady_clock::duration {
+        switch (wait_) {
+            case Wait::Idle:
+                return kIdleClose;
+            case Wait::Head:
+                return kHeadDeadline;
+            case Wait::Progress:
+                return kIdleClose;
+            case Wait::Drain:
+                return kDrainTime;
+            case Wait::None:
+                break;
+        }
+        return std::chrono::steady_clock::duration::max();
+    };
+    if (wait_ != Wait::None && std::chrono::steady_clock::now() - since_ >= limit()) {
+        Shut();  // the pending read or write ends with an error
+        return;
+    }
+    tick_.expires_after(kTick);
+    tick_.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+        if (auto self = weak.lock(); self && !ec) self->Tick();
+    });
+}
+
+void Connection::Shut() {
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+    tick_.cancel();
 }
 
 void Connection::WaitForRequest() {
@@ -47,13 +89,13 @@ void Connection::WaitForRequest() {
         Parse();  // the next request came with the last one
         return;
     }
-    // Waiting for a request holds no thread, only this timer.
-    stream_.expires_after(kIdleClose);
+    // Waiting for a request holds no thread.
+    Expect(Wait::Idle);
     ReadMore();
 }
 
 void Connection::ReadMore() {
-    stream_.async_read_some(in_.prepare(kReadChunk),
+    socket_.async_read_some(in_.prepare(kReadChunk),
                             [self = shared_from_this()](const boost::system::error_code& ec,
                                                         std::size_t n) { self->OnRead(ec, n); });
 }
@@ -66,7 +108,7 @@ void Connection::OnRead(const boost::system::error_code& ec, std::size_t n) {
             Handle(reader_.Take(/*withBody=*/false));
             return;
         }
-        stream_.close();  // a half head, a slow one, or an idle connection
+        Shut();  // a half head, a slow one, or an idle connection
         return;
     }
     in_.commit(n);
@@ -78,7 +120,7 @@ void Connection::Parse() {
         // A head must come whole within its deadline, however slowly it
         // trickles in.
         headTimed_ = true;
-        stream_.expires_after(kHeadDeadline);
+        Expect(Wait::Head);
     }
     std::size_t used = 0;
     auto data = in_.data();
@@ -87,7 +129,7 @@ void Connection::Parse() {
     in_.consume(used);
     switch (status) {
         case RequestReader::Status::NeedMore:
-            if (reader_.HeadDone()) stream_.expires_after(kIdleClose);
+            if (reader_.HeadDone()) Expect(Wait::Progress);
             ReadMore();
             return;
         case RequestReader::Status::Refused:
@@ -110,11 +152,15 @@ void Connection::Handle(Request request) {
     streaming_ = false;
     // Nothing is read from the caller while its request is forwarded; the
     // upstream's own limits bound the wait.
-    stream_.expires_never();
+    Expect(Wait::None);
     auto self = shared_from_this();
-    transfer_ = upstream_.Start(std::move(decision.outbound), [self] {
-        asio::post(self->stream_.get_executor(), [self] { self->OnUpstream(); });
+    transfer_ = upstream_.Start(std::move(decision.outbound), [self](bool insideCurl) {
+        if (insideCurl)
+            asio::post(self->socket_.get_executor(), [self] { self->OnUpstream(); });
+        else
+            self->OnUpstream();
     });
+    upstream_.Kick();
 }
 
 void Connection::OnUpstream() {
@@ -144,7 +190,7 @@ void Connection::OnUpstream() {
     if (!p.ok) {
         // The head is out: only a cut answer can tell the caller.
         PrintLine(p.error);
-        stream_.close();
+        Shut();
         return;
     }
     if (chunked_) {
@@ -157,13 +203,13 @@ void Connection::OnUpstream() {
 void Connection::Write(std::string answer) {
     writing_ = true;
     out_ = std::move(answer);
-    stream_.expires_after(kIdleClose);
+    Expect(Wait::Progress);
     asio::async_write(
-        stream_, asio::buffer(out_),
+        socket_, asio::buffer(out_),
         [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
             self->writing_ = false;
             if (ec) {
-                self->stream_.close();
+                self->Shut();
                 return;
             }
             self->Finish();
@@ -182,15 +228,15 @@ void Connection::WriteBody(std::string prefix, std::string bytes) {
     static const std::string kChunkEnd = "\r\n";
     std::array<asio::const_buffer, 3> buffers{asio::buffer(out_), asio::buffer(outBody_),
                                               asio::buffer(kChunkEnd.data(), chunked_ ? 2 : 0)};
-    stream_.expires_after(kIdleClose);
+    Expect(Wait::Progress);
     asio::async_write(
-        stream_, buffers,
+        socket_, buffers,
         [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
             self->writing_ = false;
             self->outBody_.clear();
             if (ec) {
                 self->transfer_.reset();
-                self->stream_.close();
+                self->Shut();
                 return;
             }
             self->OnUpstream();
@@ -209,19 +255,19 @@ void Connection::Finish() {
 
 void Connection::Close() {
     boost::system::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kDrainTime);
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    Expect(Wait::Drain);
     in_.clear();
     Drain();
 }
 
 void Connection::Drain() {
-    stream_.async_read_some(
+    socket_.async_read_some(
         in_.prepare(kReadChunk),
         [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
             self->drained_ += n;
             if (ec || self->drained_ > kDrainLimit) {
-                self->stream_.close();
+                self->Shut();
                 return;
             }
             self->Drain();

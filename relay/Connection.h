@@ -7,8 +7,8 @@
 
 #define BOOST_BEAST_USE_STD_STRING_VIEW
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 
 #include "RequestReader.h"
 
@@ -39,8 +39,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void Finish();
     void Close();  // after an answer: lets the caller read it first
     void Drain();
+    // Deadlines are checked by a coarse tick, so that the many reads and
+    // writes of a request do not each move a timer.
+    enum class Wait { None, Idle, Head, Progress, Drain };
+    void Expect(Wait wait);
+    void Tick();
+    void Shut();
 
-    boost::beast::tcp_stream stream_;
+    boost::asio::ip::tcp::socket socket_;
+    boost::asio::steady_timer tick_;
+    Wait wait_ = Wait::None;
+    std::chrono::steady_clock::time_point since_;
     Upstream& upstream_;
     std::atomic<int>& clientPort_;
     boost::beast::flat_buffer in_;

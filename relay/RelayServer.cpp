@@ -18,7 +18,7 @@ using asio::ip::tcp;
 
 std::size_t LoopCount() {
     unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores / 2, 1, 4);
+    return std::clamp<std::size_t>(cores / 2, 1, 8);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ bool RelayServer::Bind(const std::string& host, int port) {
 
 void RelayServer::Serve() {
     // Made only once the address is ours: a relay that cannot bind ends at once.
-    for (std::size_t i = 0; i < loops_.size(); ++i) upstreams_.push_back(new Upstream);
+    for (std::size_t i = 0; i < loops_.size(); ++i) upstreams_.push_back(new Upstream(*loops_[i]));
     Accept();
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < loops_.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "Limits.h"
 
@@ -76,7 +77,7 @@ Transfer::Progress Transfer::Take(bool streaming) {
 void Transfer::Tell() {
     if (told_ || !notify_) return;
     told_ = true;
-    notify_();
+    notify_(true);
 }
 
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
@@ -115,72 +116,177 @@ void Upstream::GlobalInit() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
-Upstream::Upstream() {
+// A socket libcurl uses, opened and closed through the loop so that the loop
+// can wait on it.
+struct Upstream::Watch {
+    explicit Watch(boost::asio::io_context& loop) : socket(loop) {}
+    boost::asio::ip::tcp::socket socket;
+    int wanted = 0;  // CURL_POLL_IN / OUT / INOUT, 0 for none
+    bool reading = false, writing = false, closed = false;
+};
+
+Upstream::Upstream(boost::asio::io_context& loop) : loop_(loop), timer_(loop) {
     CURLM* multi = curl_multi_init();
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 256L);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Upstream::OnSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Upstream::OnTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     multi_ = multi;
-    thread_ = std::thread([this] { Run(); });
-    thread_.detach();
 }
 
-std::shared_ptr<Transfer> Upstream::Start(Outbound request, std::function<void()> notify) {
+int Upstream::OpenSocket(void* self, int purpose, void* address) {
+    auto* up = static_cast<Upstream*>(self);
+    auto* addr = static_cast<curl_sockaddr*>(address);
+    if (purpose != CURLSOCKTYPE_IPCXN || addr->socktype != SOCK_STREAM) return CURL_SOCKET_BAD;
+    auto watch = std::make_shared<Watch>(up->loop_);
+    boost::system::error_code ec;
+    watch->socket.open(
+        addr->family == AF_INET6 ? boost::asio::ip::tcp::v6() : boost::asio::ip::tcp::v4(), ec);
+    if (ec) return CURL_SOCKET_BAD;
+    int fd = static_cast<int>(watch->socket.native_handle());
+    up->watches_[fd] = std::move(watch);
+    return fd;
+}
+
+int Upstream::CloseSocket(void* self, int fd) {
+    auto* up = static_cast<Upstream*>(self);
+    auto it = up->watches_.find(fd);
+    if (it == up->watches_.end()) return 0;
+    it->second->closed = true;
+    boost::system::error_code ignored;
+    it->second->socket.close(ignored);
+    up->watches_.erase(it);
+    return 0;
+}
+
+int Upstream::OnSocket(void*, int fd, int what, void* self, void*) {
+    auto* up = static_cast<Upstream*>(self);
+    auto it = up->watches_.find(fd);
+    if (it == up->watches_.end()) return 0;
+    it->second->wanted = what == CURL_POLL_REMOVE ? 0 : what;
+    up->Arm(it->second);
+    return 0;
+}
+
+void Upstream::Arm(const std::shared_ptr<Watch>& watch) {
+    if (watch->closed) return;
+    int fd = static_cast<int>(watch->socket.native_handle());
+    if ((watch->wanted & CURL_POLL_IN) && !watch->reading) {
+        watch->reading = true;
+        watch->socket.async_wait(boost::asio::socket_base::wait_read,
+                                 [this, watch, fd](const boost::system::error_code& ec) {
+                                     watch->reading = false;
+                                     if (ec || watch->closed || !(watch->wanted & CURL_POLL_IN))
+                                         return;
+                                     Act(fd, CURL_CSELECT_IN);
+                                     Arm(watch);
+                                 });
+    }
+    if ((watch->wanted & CURL_POLL_OUT) && !watch->writing) {
+        watch->writing = true;
+        watch->socket.async_wait(boost::asio::socket_base::wait_write,
+                                 [this, watch, fd](const boost::system::error_code& ec) {
+                                     watch->writing = false;
+                                     if (ec || watch->closed || !(watch->wanted & CURL_POLL_OUT))
+                                         return;
+                                     Act(fd, CURL_CSELECT_OUT);
+                                     Arm(watch);
+                                 });
+    }
+}
+
+int Upstream::OnTimer(void*, long timeoutMs, void* self) {
+    auto* up = static_cast<Upstream*>(self);
+    if (timeoutMs == 0) {
+        // Done as soon as libcurl returns, without a timer.
+        up->kick_ = true;
+        if (!up->starting_ && !up->kickPosted_) {
+            up->kickPosted_ = true;
+            boost::asio::post(up->loop_, [up] {
+                up->kickPosted_ = false;
+                up->Kick();
+            });
+        }
+        return 0;
+    }
+    up->timer_.cancel();
+    if (timeoutMs < 0) return 0;
+    up->timer_.expires_after(std::chrono::milliseconds(timeoutMs));
+    up->timer_.async_wait([up](const boost::system::error_code& ec) {
+        if (!ec) up->Act(CURL_SOCKET_TIMEOUT, 0);
+    });
+    return 0;
+}
+
+void Upstream::Kick() {
+    while (kick_) {
+        kick_ = false;
+        Act(CURL_SOCKET_TIMEOUT, 0);
+    }
+}
+
+void Upstream::Act(int fd, int events) {
+    CURLM* multi = static_cast<CURLM*>(multi_);
+    int running = 0;
+    curl_multi_socket_action(multi, fd, events, &running);
+    if (kick_) {
+        kick_ = false;
+        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        if (t) Finish(t, msg->data.result);
+    }
+    Kick();
+}
+
+std::shared_ptr<Transfer> Upstream::Start(Outbound request, std::function<void(bool)> notify) {
     auto transfer = std::make_shared<Transfer>();
-    transfer->owner_ = this;
-    transfer->request_ = std::move(request);
-    transfer->notify_ = std::move(notify);
-    {
-        std::lock_guard lock(mutex_);
-        starting_.push_back(transfer);
-    }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    return transfer;
-}
-
-void Upstream::Resume(const std::shared_ptr<Transfer>& transfer) {
-    {
-        std::lock_guard lock(mutex_);
-        // Found again among the active ones on the upstream's thread.
-        resuming_.push_back(transfer);
-    }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
-}
-
-void Upstream::Begin(const std::shared_ptr<Transfer>& transfer) {
+    Transfer& t = *transfer;
+    t.owner_ = this;
+    t.request_ = std::move(request);
+    t.notify_ = std::move(notify);
     CURL* easy = nullptr;
     if (!idleHandles_.empty()) {
         easy = static_cast<CURL*>(idleHandles_.back());
         idleHandles_.pop_back();
-    } else {
-        easy = NewHandle();
+    } else if ((easy = NewHandle())) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Upstream::OpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Upstream::CloseSocket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     }
-    Transfer& t = *transfer;
     if (!easy) {
         std::lock_guard lock(t.mutex_);
         t.done_ = true;
         t.error_ = "curl_easy_init failed";
         t.Tell();
         t.notify_ = nullptr;
-        return;
+        return transfer;
     }
     t.easy_ = easy;
-    const Outbound& request = t.request_;
+    const Outbound& out = t.request_;
     curl_slist* headers = nullptr;
     auto add = [&](const std::string& line) {
         if (curl_slist* grown = curl_slist_append(headers, line.c_str())) headers = grown;
     };
-    for (const auto& [name, value] : request.headers) {
+    for (const auto& [name, value] : out.headers) {
         // "Name;" is libcurl's way to send a header with an empty value.
         add(value.empty() ? name + ";" : name + ": " + value);
     }
     // Keep libcurl from adding headers that the caller did not send.
-    if (!HasHeader(request, "Accept")) add("Accept:");
-    if (!HasHeader(request, "Content-Type")) add("Content-Type:");
+    if (!HasHeader(out, "Accept")) add("Accept:");
+    if (!HasHeader(out, "Content-Type")) add("Content-Type:");
     add("Expect:");
     t.headerList_ = headers;
 
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText_);
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, out.url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -188,13 +294,13 @@ void Upstream::Begin(const std::shared_ptr<Transfer>& transfer) {
     // The method and body options of the handle's previous request go.
     curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    if (request.hasBody) {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, out.method.c_str());
+    if (out.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (out.hasBody) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-    } else if (CarriesContent(request.method)) {
+                         static_cast<curl_off_t>(out.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, out.body.data());
+    } else if (CarriesContent(out.method)) {
         // Without a body these methods still say "Content-Length: 0", as
         // HTTP clients do; a server would otherwise wait for the close.
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
@@ -202,7 +308,23 @@ void Upstream::Begin(const std::shared_ptr<Transfer>& transfer) {
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     active_.push_back(transfer);
+    // libcurl asks for its timeout work at once; the caller runs it (Kick)
+    // once it holds the transfer.
+    starting_ = true;
     curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+    starting_ = false;
+    return transfer;
+}
+
+void Upstream::Resume(const std::shared_ptr<Transfer>& transfer) {
+    Transfer* t = transfer.get();
+    if (!t->easy_) return;
+    {
+        std::lock_guard lock(t->mutex_);
+        if (!t->paused_ || t->bytes_.size() >= kStreamFrom) return;
+        t->paused_ = false;
+    }
+    curl_easy_pause(static_cast<CURL*>(t->easy_), CURLPAUSE_CONT);
 }
 
 void Upstream::Finish(Transfer* t, int code) {
@@ -220,7 +342,7 @@ void Upstream::Finish(Transfer* t, int code) {
     t->easy_ = nullptr;
     idleHandles_.push_back(easy);
 
-    std::function<void()> notify;
+    std::function<void(bool)> notify;
     {
         std::lock_guard lock(t->mutex_);
         t->done_ = true;
@@ -234,8 +356,6 @@ void Upstream::Finish(Transfer* t, int code) {
                             : "the client's answer ended inside its head";
             t->bytes_.clear();
         }
-        t->told_ = false;
-        t->Tell();
         // The connection is held by its callback; let it go.
         notify.swap(t->notify_);
     }
@@ -245,45 +365,7 @@ void Upstream::Finish(Transfer* t, int code) {
         *it = std::move(active_.back());
         active_.pop_back();
     }
-}
-
-void Upstream::Run() {
-    CURLM* multi = static_cast<CURLM*>(multi_);
-    std::vector<std::shared_ptr<Transfer>> starting, resuming;
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            starting.swap(starting_);
-            resuming.swap(resuming_);
-        }
-        for (auto& t : starting) Begin(t);
-        starting.clear();
-        for (auto& r : resuming) {
-            Transfer* t = r.get();
-            bool known =
-                std::any_of(active_.begin(), active_.end(),
-                            [t](const std::shared_ptr<Transfer>& a) { return a.get() == t; });
-            if (!known) continue;
-            bool resume;
-            {
-                std::lock_guard lock(t->mutex_);
-                resume = t->paused_ && t->bytes_.size() < kStreamFrom;
-                if (resume) t->paused_ = false;
-            }
-            if (resume) curl_easy_pause(static_cast<CURL*>(t->easy_), CURLPAUSE_CONT);
-        }
-        resuming.clear();
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-            if (t) Finish(t, msg->data.result);
-        }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
+    if (notify) notify(false);
 }
 
 }  // namespace relay

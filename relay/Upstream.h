@@ -1,14 +1,14 @@
 #pragma once
 // The outbound side: forwards to the game client's HTTPS API over libcurl's
-// multi interface, on a thread of its own, so that a hung client holds up
-// only the transfers sent to it.
-#include <condition_variable>
-#include <deque>
+// multi interface, driven by the event loop of the connections it serves, so
+// that a hung client holds up only the transfers sent to it.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "Routing.h"
@@ -36,14 +36,14 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     friend class Upstream;
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    void Tell();  // under mutex_
+    void Tell();  // under mutex_, from inside libcurl
 
     Upstream* owner_ = nullptr;
     void* easy_ = nullptr;
     void* headerList_ = nullptr;
     Outbound request_;
     char errorText_[256] = {};
-    std::function<void()> notify_;
+    std::function<void(bool)> notify_;
     bool headEnded_ = false;  // the final answer's head came whole
 
     std::mutex mutex_;
@@ -55,28 +55,38 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
 class Upstream {
   public:
-    Upstream();
+    // Runs its transfers on `loop`'s thread; every call is made there too.
+    explicit Upstream(boost::asio::io_context& loop);
     ~Upstream() = delete;  // lives as long as the process
     static void GlobalInit();
 
-    // Starts a forward; `notify` is called (on the upstream's thread) when
-    // there is something to take, until the transfer is done.
-    std::shared_ptr<Transfer> Start(Outbound request, std::function<void()> notify);
+    // Starts a forward; `notify` is called when there is something to take,
+    // until the transfer is done: with true from inside libcurl (where the
+    // transfer must not be touched), with false where it may be.
+    std::shared_ptr<Transfer> Start(Outbound request, std::function<void(bool)> notify);
+    // Lets a transfer just started go out, once its caller holds it.
+    void Kick();
     // The connection has taken a paused transfer's bytes.
     void Resume(const std::shared_ptr<Transfer>& transfer);
 
   private:
-    void Run();
-    void Begin(const std::shared_ptr<Transfer>& transfer);
+    struct Watch;
+    static int OnSocket(void* easy, int fd, int what, void* self, void* socketData);
+    static int OnTimer(void* multi, long timeoutMs, void* self);
+    static int OpenSocket(void* self, int purpose, void* address);
+    static int CloseSocket(void* self, int fd);
+    void Arm(const std::shared_ptr<Watch>& watch);
+    void Act(int fd, int events);
+    bool starting_ = false;
     void Finish(Transfer* transfer, int code);
 
+    boost::asio::io_context& loop_;
+    boost::asio::steady_timer timer_;
+    bool kick_ = false, kickPosted_ = false;
     void* multi_ = nullptr;
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<Transfer>> starting_;
-    std::vector<std::shared_ptr<Transfer>> resuming_;
+    std::unordered_map<int, std::shared_ptr<Watch>> watches_;
     std::vector<std::shared_ptr<Transfer>> active_;
     std::vector<void*> idleHandles_;
-    std::thread thread_;
 };
 
 }  // namespace relay
