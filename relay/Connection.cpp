@@ -85,6 +85,7 @@ void Connection::Shut() {
 
 void Connection::WaitForRequest() {
     headTimed_ = false;
+    continued_ = false;
     if (in_.size() > 0) {
         Parse();  // the next request came with the last one
         return;
@@ -130,6 +131,20 @@ void Connection::Parse() {
     switch (status) {
         case RequestReader::Status::NeedMore:
             if (reader_.HeadDone()) Expect(Wait::Progress);
+            if (reader_.HeadDone() && reader_.ExpectsContinue() && !continued_) {
+                continued_ = true;
+                static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+                asio::async_write(
+                    socket_, asio::buffer(kContinue),
+                    [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                        if (ec) {
+                            self->Shut();
+                            return;
+                        }
+                        self->ReadMore();
+                    });
+                return;
+            }
             ReadMore();
             return;
         case RequestReader::Status::Refused:

@@ -58,6 +58,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string out_, outBody_;
     std::size_t drained_ = 0;
     bool headTimed_ = false;
+    bool continued_ = false;  // "100 Continue" sent for this request
     bool keepAlive_ = true;
     bool streaming_ = false, chunked_ = false, writing_ = false;
 };

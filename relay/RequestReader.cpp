@@ -45,6 +45,7 @@ void RequestReader::Reset() {
     parser_->eager(false);
     headChecked_ = false;
     started_ = false;
+    expectsContinue_ = false;
     refusal_ = 0;
 }
 
@@ -55,6 +56,9 @@ RequestReader::Status RequestReader::Feed(const char* data, std::size_t size, st
         if (!headChecked_ && parser_->is_header_done()) {
             headChecked_ = true;
             if ((refusal_ = CheckHead()) != 0) return Status::Refused;
+            auto expect = parser_->get().find(http::field::expect);
+            expectsContinue_ =
+                expect != parser_->get().end() && SameText(expect->value(), "100-continue");
             parser_->eager(true);
         }
         if (parser_->is_done()) return Status::Complete;

@@ -37,6 +37,8 @@ class RequestReader {
     int Refusal() const { return refusal_; }
     bool HeadStarted() const { return started_; }
     bool HeadDone() const { return headChecked_; }
+    // The caller waits for "100 Continue" before it sends the body.
+    bool ExpectsContinue() const { return expectsContinue_; }
     // After Complete; or, once the head is done, the request without the
     // body that could not be read whole.
     Request Take(bool withBody = true);
@@ -47,6 +49,7 @@ class RequestReader {
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     bool headChecked_ = false;
     bool started_ = false;
+    bool expectsContinue_ = false;
     int refusal_ = 0;
 };
 

@@ -135,21 +135,20 @@ Upstream::Upstream(boost::asio::io_context& loop) : loop_(loop), timer_(loop) {
     multi_ = multi;
 }
 
-int Upstream::OpenSocket(void* self, int purpose, void* address) {
+curl_socket_t Upstream::OpenSocket(void* self, curlsocktype purpose, curl_sockaddr* addr) {
     auto* up = static_cast<Upstream*>(self);
-    auto* addr = static_cast<curl_sockaddr*>(address);
     if (purpose != CURLSOCKTYPE_IPCXN || addr->socktype != SOCK_STREAM) return CURL_SOCKET_BAD;
     auto watch = std::make_shared<Watch>(up->loop_);
     boost::system::error_code ec;
     watch->socket.open(
         addr->family == AF_INET6 ? boost::asio::ip::tcp::v6() : boost::asio::ip::tcp::v4(), ec);
     if (ec) return CURL_SOCKET_BAD;
-    int fd = static_cast<int>(watch->socket.native_handle());
+    curl_socket_t fd = watch->socket.native_handle();
     up->watches_[fd] = std::move(watch);
     return fd;
 }
 
-int Upstream::CloseSocket(void* self, int fd) {
+int Upstream::CloseSocket(void* self, curl_socket_t fd) {
     auto* up = static_cast<Upstream*>(self);
     auto it = up->watches_.find(fd);
     if (it == up->watches_.end()) return 0;
@@ -160,7 +159,7 @@ int Upstream::CloseSocket(void* self, int fd) {
     return 0;
 }
 
-int Upstream::OnSocket(void*, int fd, int what, void* self, void*) {
+int Upstream::OnSocket(CURL*, curl_socket_t fd, int what, void* self, void*) {
     auto* up = static_cast<Upstream*>(self);
     auto it = up->watches_.find(fd);
     if (it == up->watches_.end()) return 0;
@@ -171,7 +170,7 @@ int Upstream::OnSocket(void*, int fd, int what, void* self, void*) {
 
 void Upstream::Arm(const std::shared_ptr<Watch>& watch) {
     if (watch->closed) return;
-    int fd = static_cast<int>(watch->socket.native_handle());
+    curl_socket_t fd = watch->socket.native_handle();
     if ((watch->wanted & CURL_POLL_IN) && !watch->reading) {
         watch->reading = true;
         watch->socket.async_wait(boost::asio::socket_base::wait_read,
@@ -196,7 +195,7 @@ void Upstream::Arm(const std::shared_ptr<Watch>& watch) {
     }
 }
 
-int Upstream::OnTimer(void*, long timeoutMs, void* self) {
+int Upstream::OnTimer(CURLM*, long timeoutMs, void* self) {
     auto* up = static_cast<Upstream*>(self);
     if (timeoutMs == 0) {
         // Done as soon as libcurl returns, without a timer.
@@ -226,7 +225,7 @@ void Upstream::Kick() {
     }
 }
 
-void Upstream::Act(int fd, int events) {
+void Upstream::Act(curl_socket_t fd, int events) {
     CURLM* multi = static_cast<CURLM*>(multi_);
     int running = 0;
     curl_multi_socket_action(multi, fd, events, &running);

@@ -2,6 +2,8 @@
 // The outbound side: forwards to the game client's HTTPS API over libcurl's
 // multi interface, driven by the event loop of the connections it serves, so
 // that a hung client holds up only the transfers sent to it.
+#include <curl/curl.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <functional>
@@ -71,12 +73,12 @@ class Upstream {
 
   private:
     struct Watch;
-    static int OnSocket(void* easy, int fd, int what, void* self, void* socketData);
-    static int OnTimer(void* multi, long timeoutMs, void* self);
-    static int OpenSocket(void* self, int purpose, void* address);
-    static int CloseSocket(void* self, int fd);
+    static int OnSocket(CURL* easy, curl_socket_t fd, int what, void* self, void* socketData);
+    static int OnTimer(CURLM* multi, long timeoutMs, void* self);
+    static curl_socket_t OpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int CloseSocket(void* self, curl_socket_t fd);
     void Arm(const std::shared_ptr<Watch>& watch);
-    void Act(int fd, int events);
+    void Act(curl_socket_t fd, int events);
     bool starting_ = false;
     void Finish(Transfer* transfer, int code);
 
@@ -84,7 +86,7 @@ class Upstream {
     boost::asio::steady_timer timer_;
     bool kick_ = false, kickPosted_ = false;
     void* multi_ = nullptr;
-    std::unordered_map<int, std::shared_ptr<Watch>> watches_;
+    std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
     std::vector<std::shared_ptr<Transfer>> active_;
     std::vector<void*> idleHandles_;
 };

@@ -249,7 +249,9 @@ TEST_F(RelayLimits, AChunkedBodyOver16MBIsRefusedAndNeverHeldWhole) {
     RawReply r = c.read(20000);
     sender.join();
     // A refusal that the sender could not read before the reset is also fine.
-    if (r.status != 0) EXPECT_EQ(r.status, 413);
+    if (r.status != 0) {
+        EXPECT_EQ(r.status, 413);
+    }
     ExpectServed("after the large body");
     EXPECT_LT(PeakResident(relay_.pid()), 256u << 20);
     EXPECT_EQ(client_->requests().size(), 1u);
@@ -369,6 +371,26 @@ TEST_F(RelayLimits, AnAnswerWithAHugeHeaderLineStillComesBack) {
     RawReply r = Exchange(kRelayPort, Honest("/lol-huge"));
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.body, "body");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RelayLimits, ACallerWaitingForContinueGetsItAndItsBodyGoesThrough) {
+    TlsUpstream upstream({Step::Answer("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstored")});
+    ASSERT_EQ(SetPort(upstream.port()).body, "ok");
+    RawConnection c(kRelayPort);
+    ASSERT_TRUE(c.send(kLine + "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n"));
+    EXPECT_EQ(c.read(5000).status, 100);
+    ASSERT_TRUE(c.send("{}"));
+    RawReply r = c.read(5000);
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "stored");
+    auto raw = upstream.rawRequests();
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(raw[0].substr(raw[0].size() - 2), "{}");
+    EXPECT_EQ(raw[0].find("Expect"), std::string::npos);
 }
 
 }  // namespace
