@@ -148,9 +148,13 @@ Decision Route(Request&& request, std::atomic<int>& clientPort) {
     for (const auto& [name, value] : request.headers) {
         if (SameName(name, "Connection")) connectionLists.emplace_back(value);
     }
+    // Decided before any header moves: the lists point into the values.
+    std::vector<bool> kept;
+    kept.reserve(request.headers.size());
+    for (const auto& [name, value] : request.headers) kept.push_back(!IsDropped(name, connectionLists));
     out.headers.reserve(request.headers.size());
-    for (auto& [name, value] : request.headers) {
-        if (!IsDropped(name, connectionLists)) out.headers.emplace_back(name, value);
+    for (size_t i = 0; i < request.headers.size(); ++i) {
+        if (kept[i]) out.headers.push_back(std::move(request.headers[i]));
     }
     out.hasBody = !request.body.empty();
     out.body = std::move(request.body);
