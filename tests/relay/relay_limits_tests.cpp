@@ -42,8 +42,15 @@ std::string Honest(const std::string& target) {
     return BuildRequest("GET", target, {});
 }
 
-// The relay's peak resident memory so far, in bytes.
+// The relay's peak resident memory so far, in bytes. AddressSanitizer's
+// quarantine holds freed memory, so a sanitized build is not measured.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasured = false;
+#else
+constexpr bool kMeasured = true;
+#endif
 size_t PeakResident(pid_t pid) {
+    if (!kMeasured) return 0;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
