@@ -21,13 +21,14 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     int relayPort = 8681;
     int upstreamPort = 0;
+    int nginxPort = 0;  // a third road, nginx proxying to the same upstream, when set
     int requests = 24000;  // per connection count and road, split across rounds
     int rounds = 6;
     std::vector<int> connections{1, 8};
     std::string path = "/lol-gameflow/v1/gameflow-phase";
     std::string expect = "\"ReadyCheck\"";
     std::string token = "YmVuY2gtdG9rZW4=";  // Base64 of the Basic credentials
-    // Only one road (for profiling one side): "direct" or "relay".
+    // Only one road (for profiling one side): "direct", "relay" or "nginx".
     std::string only;
 };
 
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
         };
         if (auto v = value("--upstream-port=")) o.upstreamPort = std::atoi(v);
         else if (auto v = value("--relay-port=")) o.relayPort = std::atoi(v);
+        else if (auto v = value("--nginx-port=")) o.nginxPort = std::atoi(v);
         else if (auto v = value("--requests=")) o.requests = std::atoi(v);
         else if (auto v = value("--rounds=")) o.rounds = std::atoi(v);
         else if (auto v = value("--path=")) o.path = v;
@@ -177,25 +179,38 @@ int main(int argc, char** argv) {
     }
     std::string direct = "https://127.0.0.1:" + std::to_string(o.upstreamPort) + o.path;
     std::string relayed = "http://127.0.0.1:" + std::to_string(o.relayPort) + o.path;
+    std::string proxied = "http://127.0.0.1:" + std::to_string(o.nginxPort) + o.path;
+    bool withNginx = o.nginxPort > 0;
+    auto runs = [&](const char* road) { return o.only.empty() || o.only == road; };
 
     std::printf("%-6s %-7s %9s %10s %10s %10s %7s\n", "conns", "road", "requests", "req/s",
                 "median_us", "p99_us", "errors");
     int failed = 0;
     for (int conns : o.connections) {
         int perRound = std::max(1, o.requests / o.rounds / conns);
-        Sample d, r;
-        // Alternate the two roads so drifts of the machine hit both alike.
+        Sample d, r, n;
+        // Alternate the roads so drifts of the machine hit all alike.
         for (int round = 0; round < o.rounds; ++round) {
-            if (o.only != "relay") Round(o, direct, conns, perRound, d);
-            if (o.only != "direct") Round(o, relayed, conns, perRound, r);
+            if (runs("direct")) Round(o, direct, conns, perRound, d);
+            if (runs("relay")) Round(o, relayed, conns, perRound, r);
+            if (withNginx && runs("nginx")) Round(o, proxied, conns, perRound, n);
         }
         auto line = [&](const char* road, const Sample& s) {
             std::printf("%-6d %-7s %9zu %10.0f %10.1f %10.1f %7d\n", conns, road,
                         s.latencyUs.size(), s.latencyUs.size() / s.seconds, Percentile(s.latencyUs, 0.5),
                         Percentile(s.latencyUs, 0.99), s.errors);
         };
-        if (o.only != "relay") line("direct", d);
-        if (o.only != "direct") line("relay", r);
+        if (runs("direct")) line("direct", d);
+        if (runs("relay")) line("relay", r);
+        if (withNginx && runs("nginx")) line("nginx", n);
+        auto rate = [](const Sample& s) { return s.latencyUs.size() / s.seconds; };
+        if (o.only.empty() && withNginx) {
+            std::printf("%-6d ratios  median relay/nginx %.2fx   p99 relay/nginx %.2fx   "
+                        "throughput relay/nginx %.2fx\n",
+                        conns, Percentile(r.latencyUs, 0.5) / Percentile(n.latencyUs, 0.5),
+                        Percentile(r.latencyUs, 0.99) / Percentile(n.latencyUs, 0.99),
+                        rate(r) / rate(n));
+        }
         if (o.only.empty()) {
             std::printf("%-6d ratios  median relay/direct %.2fx   p99 relay/direct %.2fx   "
                         "throughput relay/direct %.2fx\n",
@@ -203,7 +218,7 @@ int main(int argc, char** argv) {
                         Percentile(r.latencyUs, 0.99) / Percentile(d.latencyUs, 0.99),
                         (r.latencyUs.size() / r.seconds) / (d.latencyUs.size() / d.seconds));
         }
-        failed += d.errors + r.errors;
+        failed += d.errors + r.errors + n.errors;
     }
     curl_global_cleanup();
     return failed == 0 ? 0 : 1;

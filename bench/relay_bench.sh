@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Relay benchmark (not a test): the same keep-alive GET sent straight to an
-# HTTPS upstream and through Portrelay, with 1 and with 8 connections, in one
-# run. Prints requests per second, median and p99 latency, and the ratios.
+# HTTPS upstream, through Portrelay and through nginx as an HTTP->HTTPS
+# reverse proxy (kept-alive upstream connections), with 1 and with 8
+# connections, in one run. Prints requests per second, median and p99
+# latency, and the ratios relay/direct and relay/nginx.
 #
 #   bench/relay_bench.sh [build-dir] [--upstream=bench|fake] [load-client options]
 #
@@ -61,9 +63,49 @@ else
 fi
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.05; done
 
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+if [[ ! -x "$nginx_bin" ]]; then
+  "$here/../scripts/deps"
+fi
+nginx_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+mkdir -p "$work/nginx"
+user_line=""
+[ "$(id -u)" -eq 0 ] && user_line="user root;"
+cat > "$work/nginx/nginx.conf" <<CONF
+$user_line
+worker_processes ${NGINX_WORKERS:-auto};
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  upstream client { server 127.0.0.1:$port; keepalive 64; }
+  server {
+    listen 127.0.0.1:$nginx_port;
+    location / {
+      proxy_pass https://client;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+      proxy_ssl_verify off;
+      proxy_ssl_session_reuse on;
+    }
+  }
+}
+CONF
+"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+pids+=($!)
+for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/"$nginx_port") 2>/dev/null && break; sleep 0.05; done
+
 (cd "$work" && exec "$relay" -p "$port") &
 pids+=($!)
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8681) 2>/dev/null && break; sleep 0.05; done
 
-echo "upstream: $upstream on port $port; $(nproc) CPUs; load $(cut -d' ' -f1-3 /proc/loadavg)"
-"$load" --upstream-port="$port" --token="$auth" ${args[@]+"${args[@]}"}
+echo "upstream: $upstream on port $port; nginx $("$nginx_bin" -v 2>&1 | cut -d/ -f2) on $nginx_port;" \
+  "$(nproc) CPUs; load $(cut -d' ' -f1-3 /proc/loadavg)"
+"$load" --upstream-port="$port" --nginx-port="$nginx_port" --token="$auth" ${args[@]+"${args[@]}"}

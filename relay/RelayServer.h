@@ -1,17 +1,19 @@
 #pragma once
-// The relay's HTTP side: the port route, the trailing-slash redirect and the
-// forwarding fallback, on cpp-httplib.
-#include <httplib.h>
-
+// The relay's listening side: takes connections on 127.0.0.1:8681 and hands
+// each to one of a few event loops, each with its own upstream.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 namespace relay {
 
-// One whole line on standard output, also when several workers print at once.
-void PrintLine(std::string_view line);
+class Upstream;
 
 class RelayServer {
 public:
@@ -22,20 +24,13 @@ public:
     void Serve();
 
 private:
-    // httplib parses requests and writes answers; the relay owns the
-    // sockets so that it can send each answer in one piece.
-    class Core : public httplib::Server {
-    public:
-        using httplib::Server::process_request;
-    };
+    void Accept();
 
-    httplib::Server::HandlerResponse Handle(const httplib::Request& req, httplib::Response& res);
-    void Forward(const httplib::Request& req, httplib::Response& res, bool withBody);
-    void ServeConnection(socket_t sock);
-
-    Core core_;
-    socket_t listener_ = INVALID_SOCKET;
-    std::unique_ptr<httplib::TaskQueue> workers_;
+    std::vector<std::unique_ptr<boost::asio::io_context>> loops_;
+    std::vector<Upstream*> upstreams_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer retry_;
+    std::size_t next_ = 0;
     // The game client's API port; 0 until the first port request.
     std::atomic<int> clientPort_{0};
 };

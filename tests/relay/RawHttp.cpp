@@ -102,6 +102,15 @@ RawReply RawConnection::read(int timeoutMs) {
     return reply;
 }
 
+bool RawConnection::closedByPeer(int timeoutMs) {
+    if (!pending_.empty()) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    char c;
+    ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
+    return n <= 0;
+}
+
 RawReply Exchange(int port, const std::string& requestBytes, int timeoutMs) {
     RawConnection c(port);
     if (!c.connected() || !c.send(requestBytes)) return {};

@@ -28,6 +28,10 @@ public:
     void shutdownWrite();
     // One answer, its body by Content-Length; waits at most timeoutMs.
     RawReply read(int timeoutMs = 10000);
+    // True when the peer closes (or resets) the connection within timeoutMs
+    // and sends nothing more before that.
+    bool closedByPeer(int timeoutMs);
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -169,6 +170,22 @@ void TlsUpstream::serveHttp1(SSL* ssl) {
         }
         ++requests_;
         Step step = n < script_.size() ? script_[n] : Step::Answer("HTTP/1.1 500 Unscripted\r\nContent-Length: 0\r\n\r\n");
+        if (step.hang) {
+            std::string sink;
+            ReadUpTo(ssl, sink, static_cast<size_t>(-1));  // until the test ends
+            return;
+        }
+        if (step.largeBody > 0) {
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(step.largeBody) + "\r\n\r\n";
+            if (!WriteAll(ssl, head)) return;
+            std::string chunk(64 * 1024, '\0');
+            for (size_t sent = 0; sent < step.largeBody;) {
+                size_t n = std::min(chunk.size(), step.largeBody - sent);
+                for (size_t i = 0; i < n; ++i) chunk[i] = LargeByte(sent + i);
+                if (!WriteAll(ssl, std::string_view(chunk.data(), n))) return;
+                sent += n;
+            }
+        }
         if (!step.drop && !WriteAll(ssl, step.answer)) return;
         if (step.closeAfter) return;
     }

@@ -615,8 +615,8 @@ TEST_F(RelayTest, AnUpstreamThatChoosesHttp2IsServedOverHttp2FromThenOn) {
         EXPECT_EQ(Send("GET", "/lol-gameflow/v1/gameflow-phase", {{"Accept", "*/*"}}).body, "\"over h2\"")
             << i;
     EXPECT_EQ(upstream.requests(), 4);
-    // Only the first forward learns the protocol from a handshake of its own.
-    EXPECT_EQ(upstream.silentConnections(), 1);
+    // h2 is picked in the first handshake: no connection is wasted on learning it.
+    EXPECT_EQ(upstream.silentConnections(), 0);
     EXPECT_EQ(Output(), "");
 }
 
