@@ -406,6 +406,32 @@ TEST_F(PanelWeb, NoChampionFetchesNothingAndThePickerChangesOnlyThePanel) {
     if (current.popup) current.popup->close();
 }
 
+TEST_F(PanelWeb, TheDemoSiteServesBuildsForAnyChampion) {
+    testpeers::FakeClientOptions options;
+    options.mode = "web";
+    site_ = std::make_unique<testpeers::FakeClient>(fs::path(DEMO_DIR "/web"), options);
+    qputenv("TOLVANE_STATS_ORIGIN", site_->baseUrl().c_str());
+    qputenv("TOLVANE_ICON_HOST", site_->baseUrl().c_str());
+    NewPanel();
+    const auto before = panel::LogLines().size();
+    for (const HeroInfo& hero : {kAhri, kAnnie}) {
+        SCOPED_TRACE(*hero.alias);
+        ASSERT_TRUE(Fetch(hero));
+        using P = std::pair<QString, QString>;
+        EXPECT_EQ(Buttons(),
+                  (std::vector<P>{P("中单", "mid"), P("上单", "top"), P("打野", "jungle")}));
+        ASSERT_EQ(panel_->rows().size(), 6u);
+        float last = 101;
+        for (CurrentCardItem* row : panel_->rows()) {
+            const float rate = std::stof(CurrentCardItem::Parts(row->CurrentStr)[1]);
+            EXPECT_LE(rate, last);
+            last = rate;
+        }
+    }
+    // Every build names runes of the table.
+    EXPECT_EQ(panel::LogLines().size(), before);
+}
+
 TEST_F(PanelWeb, ScreenshotOfThePanelWithRows) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test command runs under xvfb-run)";
