@@ -1,6 +1,7 @@
-// The main view-model: the properties the main window binds by name, the
-// state shared process-wide, and the commands, the polling pass and the
-// settings file behind them.
+// The main view-model: the properties the main window binds by name and the
+// commands behind them. The polling pass (GamePoller), the settings file
+// (SettingsStore) and the process-wide state (SharedState) have classes of
+// their own; the static accessors here read and write that state.
 #pragma once
 
 #include <QColor>
@@ -19,26 +20,14 @@
 #include <optional>
 #include <string>
 
+#include "SharedState.h"
+#include "ViewServices.h"
 #include "link/records/ReferenceTables.h"
 #include "link/records/Settings.h"
 
-class QWidget;
+class GamePoller;
 class OneShotTimer;
-
-// The marked players by name.
-using PlayerTable = lol::OrderedMap<std::string, Player>;
-
-// What the model needs of the views without depending on them; the entry
-// point fills it in before the model is created.
-struct ViewServices {
-    // A toast on the window (UI thread).
-    std::function<void(QWidget* window, const QString& text)> ShowMessage;
-    // The help dialogs over the window (UI thread).
-    std::function<void(QWidget* window)> ShowSupport;
-    std::function<void(QWidget* window)> ShowAbout;
-    // "res://Tolvane/..." to a path the resource reader opens.
-    std::function<QString(const QString& address)> ResolveResource;
-};
+class SettingsStore;
 
 class MainModel : public QObject {
     Q_OBJECT
@@ -69,6 +58,8 @@ public:
 
     static void SetViewServices(ViewServices services);
     static const ViewServices& Views();
+    static void SetCaptureService(CaptureService capture);
+    static const CaptureService& Capture();
 
     // ---- bound properties: readable and settable from any thread ----
     QString Test() const { return get<QString>("Test"); }
@@ -102,8 +93,8 @@ public:
     bool IsDrawBackground() const { return get<bool>("IsDrawBackground"); }
     void setIsDrawBackground(bool v) { put("IsDrawBackground", v, &MainModel::IsDrawBackgroundChanged); }
 
-    // ---- process-wide state: each value is replaced whole and published
-    // atomically; readers get the current one (null: none) ----
+    // ---- process-wide state (SharedState): each value is replaced whole
+    // and published atomically; readers get the current one (null: none) ----
     static std::shared_ptr<const PlayerTable> PlayerInfo();
     static void setPlayerInfo(std::shared_ptr<const PlayerTable> value);
     static std::shared_ptr<const Hero_ListRootobject> heroc();
@@ -118,13 +109,13 @@ public:
     static void setSummonerskill(std::shared_ptr<const summonerskillRootobject> value);
     static std::shared_ptr<const std::string> ThisGameState();
     static void setThisGameState(std::shared_ptr<const std::string> value);
-    static QWidget* WindowThis();
-    static void setWindowThis(QWidget* window);
+    static QObject* WindowThis();
+    static void setWindowThis(QObject* window);
 
     // ---- instance fields ----
     std::atomic<bool> Isrestart{true};
     std::atomic<bool> RecordQuery{true};
-    QPointer<QWidget> popup;
+    QPointer<QObject> popup;
     QList<QColor> TeamColor;
     // The timer that drives the polling passes; each pass re-arms it.
     std::weak_ptr<OneShotTimer> pollTimer;
@@ -143,7 +134,7 @@ public:
 
     // ---- record board ----
     Q_INVOKABLE void RecordQueryClick();
-    void bind(QWidget* root);
+    void bind(QObject* root);
 
     // ---- window commands ----
     Q_INVOKABLE void SwitchUI();
@@ -152,13 +143,6 @@ public:
     Q_INVOKABLE void About();
     Q_INVOKABLE void AutomaticBP();
     void SetHeadImg(const QString& path);
-
-    // The capture file for a local time: "Matchs/yyyy-MM-dd-hh：mm：ss.pdf"
-    // (12-hour clock), with " (2)", " (3)", ... before ".pdf" while the
-    // name is taken.
-    static QString CaptureFileName(const QDateTime& localTime);
-    // Writes window as a vector PDF of its size into file; false on failure.
-    static bool RenderToPdf(QWidget* window, const QString& file);
 
 signals:
     void TestChanged();
@@ -196,15 +180,13 @@ private:
         emit(this->*changed)();
     }
 
-    void EndStaleRelays();
-    // Client discovery; true when it has just started the relay.
-    static bool Discover();
-    // Waits (briefly) for a just started relay and sends the port request again.
-    static void RepeatPortRequest();
     void ResolveCurrentHero();
     void LoadSelectedHeadImage(const QString& path);
     std::optional<std::string> ReadResourceText(const char* address);
 
     mutable QMutex storeMutex_;
     QHash<QByteArray, QVariant> store_;
+
+    std::unique_ptr<GamePoller> poller_;
+    std::unique_ptr<SettingsStore> settings_;
 };
