@@ -66,7 +66,9 @@ TEST(PanelWindow, PageButtonShowsTheBuildsOfTheChampionInChampionSelect) {
     testpeers::FakeClient client(s);
 
     MainModel::SetViewServices({
-        [](QWidget* w, const QString& text) { CPF_ElementUI::MessageBox::Show(w, text); },
+        [](QObject* w, const QString& text) {
+            CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text);
+        },
         {},
         {},
         [](const QString& address) { return Styles::ResolveResource(address); },
