@@ -207,6 +207,34 @@ TEST_F(PanelWeb, PositionsWithoutBuildsOrAKnownNameStillGetAButton) {
     EXPECT_EQ(Points(), (std::vector<QString>{""}));
 }
 
+TEST_F(PanelWeb, BuildsWithoutPlaysSortAtTheEndsAndMisshapenBuildsAreSkipped) {
+    web::Build shortOne = B(8021, 1, 2);
+    shortOne.primaryRunes = {8021, 9111, 9104};
+    web::Build unknown = B(8014, 1, 2);
+    unknown.shards = {5005, 5008, 9999};
+    web::AddChampionsPage(site_scenario_, "B9");
+    web::AddSummary(site_scenario_, "Ahri", Response::Json(web::Summary({"mid"})));
+    web::AddRunes(site_scenario_, "B9", "Ahri", "mid",
+                  Response::Json(web::Runes(
+                      {{B(8005, 0, 0), B(8008, 1, 2), shortOne, B(8010, 3, 0), unknown}})));
+    StartSite();
+    NewPanel();
+    const auto before = panel::LogLines().size();
+    ASSERT_TRUE(Fetch(kAhri));
+    // Infinite first, not-a-number last; neither shows the platform's text.
+    EXPECT_EQ(Keystones(), (std::vector<int>{8010, 8008, 8005}));
+    const auto rows = panel_->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->winRateLabel()->text(), QStringLiteral("胜率: —%"));
+    EXPECT_EQ(rows[1]->winRateLabel()->text(), QStringLiteral("胜率: 50%"));
+    EXPECT_EQ(rows[2]->winRateLabel()->text(), QStringLiteral("胜率: —%"));
+    // One line per build left out.
+    const auto lines = panel::LogLines();
+    ASSERT_EQ(lines.size(), before + 2);
+    for (std::size_t i = before; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(":FillRuneList"), std::string::npos) << lines[i];
+}
+
 TEST_F(PanelWeb, AFailingPositionEndsTheFetchWithOneLogLine) {
     const struct {
         const char* what;
