@@ -8,7 +8,6 @@
 #include "WebOrigins.h"
 #include "link/LCUAPI.h"
 #include "link/LOL_JSON.h"
-#include "model/Binding.h"
 #include "styled/ElButton.h"
 #include "styled/PictureBox.h"
 
@@ -101,11 +100,6 @@ void CurrentCardItem::InitializeComponent() {
         pal.setColor(QPalette::WindowText, kIconForeground);
         box->setPalette(pal);
         box->setFill(InitialPicture(k));
-        Binding::BindTo(box, this, "ItemCurrent", [box, k](const QVariant& v) {
-            const auto items = v.value<QList<Rune_5001>>();
-            box->setFill(PictureOf(items, k));
-            box->setToolTip(TooltipOf(items, k));
-        });
         slots_[std::size_t(k)] = box;
     }
 
@@ -115,15 +109,6 @@ void CurrentCardItem::InitializeComponent() {
     winRate_->setObjectName(QStringLiteral("winRate"));
     pickRate_ = new QLabel(QStringLiteral("登场率: 20%"), rates_);
     pickRate_->setObjectName(QStringLiteral("pickRate"));
-    Binding::BindTo(winRate_, this, "ItemCurrent", [this](const QVariant& v) {
-        winRate_->setText(WinRateOf(v.value<QList<Rune_5001>>()));
-    });
-    Binding::BindTo(pickRate_, this, "ItemCurrent", [this](const QVariant& v) {
-        pickRate_->setText(PickRateOf(v.value<QList<Rune_5001>>()));
-    });
-    // Before the row is filled its texts are the sample ones.
-    winRate_->setText(QStringLiteral("胜率: 58%"));
-    pickRate_->setText(QStringLiteral("登场率: 20%"));
 
     pointLabel_ = new QLabel(QStringLiteral("打野"), this);
     pointLabel_->setObjectName(QStringLiteral("point"));
@@ -132,9 +117,17 @@ void CurrentCardItem::InitializeComponent() {
     apply_->setObjectName(QStringLiteral("applyButton"));
     apply_->setFixedSize(60, 30);
     connect(apply_, &QAbstractButton::clicked, this, &CurrentCardItem::ApplyRunePage);
-    // The icons keep their sample pictures until the row is filled; the
-    // converters give none while ItemCurrent is empty.
-    for (int k = 0; k < kSlots; ++k) slots_[std::size_t(k)]->setFill(InitialPicture(k));
+    // The icons, tooltips and rates follow ItemCurrent through their
+    // converters; until it is filled they keep the sample pictures and texts.
+    connect(this, &CurrentCardItem::ItemCurrentChanged, this, [this] {
+        for (int k = 0; k < kSlots; ++k) {
+            slots_[std::size_t(k)]->setFill(PictureOf(itemCurrent_, k));
+            slots_[std::size_t(k)]->setToolTip(TooltipOf(itemCurrent_, k));
+        }
+        winRate_->setText(WinRateOf(itemCurrent_));
+        pickRate_->setText(PickRateOf(itemCurrent_));
+        layoutRow();
+    });
     layoutRow();
 }
 

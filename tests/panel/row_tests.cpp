@@ -258,6 +258,8 @@ TEST(Row, SlotsTextsAndHoverBorder) {
     EXPECT_EQ(row.winRateLabel()->text(), QStringLiteral("胜率: 50%"));
     EXPECT_EQ(row.pickRateLabel()->text(), QStringLiteral("登场率: 12.5%"));
     EXPECT_EQ(row.applyButton()->text(), QStringLiteral("应用"));
+    EXPECT_TRUE(row.slot(1)->toolTip().startsWith(QStringLiteral("征服者\r\n")))
+        << row.slot(1)->toolTip().toStdString();
     EXPECT_EQ(row.applyButton()->size(), QSize(60, 30));
 
     const int sizes[] = {50, 50, 39, 39, 39, 50, 39, 39, 29, 29, 29};
