@@ -1,8 +1,6 @@
 #include "GamePoller.h"
 
-#include <QElapsedTimer>
-#include <QTcpSocket>
-#include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <charconv>
 #include <exception>
@@ -17,14 +15,9 @@
 
 namespace {
 
-constexpr int kPassIntervalMs = 1500;
+using LOL_JSON::LogQuietly;
 
-void LogQuietly(const std::string& line) {
-    try {
-        LOL_JSON::Log(line);
-    } catch (...) {
-    }
-}
+constexpr int kPassIntervalMs = 1500;
 
 // A champion id as decimal text: digits with an optional sign and white
 // space around them.
@@ -44,19 +37,6 @@ std::optional<std::int32_t> ParseId(const std::optional<std::string>& text) {
     return value;
 }
 
-// True once the relay accepts connections on its port.
-bool WaitForRelay(int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), 8681);
-        if (socket.waitForConnected(200)) return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
-}
-
 }  // namespace
 
 // The port request leaves without waiting and is lost when the relay is not
@@ -69,7 +49,7 @@ bool GamePoller::Discover() {
 }
 
 void GamePoller::RepeatPortRequest() {
-    if (WaitForRelay(3000)) LCUAPI::lockfileInit();
+    if (LOL_HTTP::WaitForRelay(3000)) LCUAPI::lockfileInit();
 }
 
 GamePoller::GamePoller(MainModel& model) : model_(model) {}

@@ -122,7 +122,8 @@ std::uint32_t MapVirtualKey(std::uint32_t wCode, std::uint32_t wMapType);
 
 }  // namespace NativeMethods
 
-// Posts a message to a window. Non-zero when it was posted. Linux knows only
+// Posts a message to a window. Non-zero when it was posted; window 0 is never
+// posted to (Windows would take it as the calling thread). Linux knows only
 // WM_CHAR: the UTF-16 unit in wParam arrives as one key press and release on
 // that window (a surrogate pair, posted as two messages, as the one character
 // it encodes); any other message is not posted.
@@ -185,9 +186,11 @@ inline void WINtest::SendInputKeyPressAndRelease(std::uint16_t key) {
 }
 
 // Gives hwnd the keyboard focus and taps Enter; key is not read. Blocks the
-// calling thread for about 450 ms; no step's result is looked at.
+// calling thread for about 450 ms; no step's result is looked at. No window
+// (0) does nothing: the Enter would land in whatever window has the focus.
 inline void SimulateInputKey_(HWND hwnd, std::int32_t /*key*/) {
     using namespace std::chrono_literals;
+    if (hwnd == 0) return;
     std::this_thread::sleep_for(200ms);
     std::uint32_t processId = 0;
     std::uint32_t owner = GetWindowThreadProcessId(hwnd, processId);

@@ -24,6 +24,9 @@
 #undef KEYEVENTF_SCANCODE
 
 #include <cstddef>
+#include <string_view>
+
+#include "text/Utf.h"
 
 namespace {
 
@@ -65,6 +68,12 @@ namespace Win32Api {
 
 std::int32_t PostMessage(std::int32_t hWnd, std::int32_t Msg, std::int32_t wParam,
                          std::int32_t lParam) {
+    // No window: Windows would post to the calling thread itself, which is
+    // typing somewhere all the same.
+    if (hWnd == 0) {
+        t_lastError = ERROR_INVALID_WINDOW_HANDLE;
+        return 0;
+    }
     // Handles are 32-bit values, sign-extended on 64-bit Windows.
     BOOL posted = ::PostMessageW(Native(static_cast<HWND>(hWnd)), static_cast<UINT>(Msg),
                                  static_cast<WPARAM>(static_cast<std::uint32_t>(wParam)),
@@ -98,14 +107,21 @@ std::uint32_t GetLastError() {
 }
 
 std::string GetSysErrMsg(std::int32_t errCode) {
-    // Allocate buffer, ignore inserts, from system.
+    // Allocate buffer, ignore inserts, from system. The wide call: the ANSI
+    // one answers in the system code page (GBK on a Chinese system), and
+    // the link speaks UTF-8.
     constexpr DWORD kFlags = 0x100 | 0x200 | 0x1000;
-    char* buffer = nullptr;
-    DWORD size = ::FormatMessageA(kFlags, nullptr, static_cast<DWORD>(errCode), 0,
-                                  reinterpret_cast<LPSTR>(&buffer), 255, nullptr);
-    // With an allocated buffer the size is a minimum; the text is cut to it.
-    std::string text = buffer ? std::string(buffer, size < 255 ? size : 255) : std::string();
-    if (buffer) ::LocalFree(buffer);
+    wchar_t* buffer = nullptr;
+    DWORD size = ::FormatMessageW(kFlags, nullptr, static_cast<DWORD>(errCode), 0,
+                                  reinterpret_cast<LPWSTR>(&buffer), 255, nullptr);
+    std::string text;
+    if (buffer) {
+        // With an allocated buffer the size is a minimum; the text is cut to it.
+        std::size_t units = size < 255 ? size : 255;
+        text = lol::Utf16ToUtf8(
+            std::u16string_view(reinterpret_cast<const char16_t*>(buffer), units));
+        ::LocalFree(buffer);
+    }
     return text;
 }
 
