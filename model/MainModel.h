@@ -28,6 +28,9 @@
 class GamePoller;
 class OneShotTimer;
 class SettingsStore;
+class RecordBoard;
+class PlayerCard;
+struct PlayerInfoobject;
 
 class MainModel : public QObject {
     Q_OBJECT
@@ -115,6 +118,7 @@ public:
     // ---- instance fields ----
     std::atomic<bool> Isrestart{true};
     std::atomic<bool> RecordQuery{true};
+    // The player pop-up opened last.
     QPointer<QObject> popup;
     QList<QColor> TeamColor;
     // The timer that drives the polling passes; each pass re-arms it.
@@ -132,9 +136,22 @@ public:
     Q_INVOKABLE void DoState(QObject* state);
     void PollGameState();
 
-    // ---- record board ----
+    // ---- record board (RecordQuery.cpp) ----
     Q_INVOKABLE void RecordQueryClick();
+    // Sorts and colours a query's players and fills the board with them.
+    void RecordQueryFunc(const lol::OrderedMap<std::string, PlayerInfoobject>& result);
+    void CreatePopup(const std::shared_ptr<PlayerInfoobject>& player, int IndexMode,
+                     std::function<void(int)> SelectD);
+    // Finds the board in root's tree and shows the placeholder cards.
     void bind(QObject* root);
+    void ItemClose(int index);
+    void ItemClear();
+    // Re-rates and re-orders every card for the mode at position p of GameModes.
+    void FilterRecordsByMode(int p);
+    // Hides the pop-up and, a second later, types text into the game's chat.
+    void SendToGameChat(const QString& text);
+    // The board bind found.
+    RecordBoard* Board() const;
 
     // ---- window commands ----
     Q_INVOKABLE void SwitchUI();
@@ -183,6 +200,11 @@ private:
     void ResolveCurrentHero();
     void LoadSelectedHeadImage(const QString& path);
     std::optional<std::string> ReadResourceText(const char* address);
+
+    // The record board found by bind, and the mode index of the last result.
+    QPointer<QObject> boardObject_;
+    RecordBoard* board_ = nullptr;
+    std::shared_ptr<std::atomic<int>> indexMode_ = std::make_shared<std::atomic<int>>(0);
 
     mutable QMutex storeMutex_;
     QHash<QByteArray, QVariant> store_;

@@ -1,5 +1,4 @@
-// The main window's commands, the avatar loader and the record board's
-// entry points.
+// The main window's commands and the avatar loader.
 #include <QImage>
 
 #include "MainModel.h"
@@ -79,15 +78,4 @@ void MainModel::LoadSelectedHeadImage(const QString& path) {
     if (result.bytes.size() <= 50) return;
     QImage picture = QImage::fromData(result.bytes.data(), static_cast<int>(result.bytes.size()));
     if (!picture.isNull()) setHeadimg(picture);
-}
-
-void MainModel::RecordQueryClick() {
-    // The record board is not built yet: the query has nowhere to go.
-    LogQuietly("战绩查询暂不可用:RecordQueryClick");
-}
-
-void MainModel::bind(QObject* root) {
-    // The placeholder cards come with the record board; until then the
-    // board is only looked up.
-    if (root) root->findChild<QObject*>(QStringLiteral("ViewInfo"));
 }

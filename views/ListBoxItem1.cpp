@@ -22,6 +22,8 @@ void ListBoxItem1::InitializeComponent() {
     QPalette pal = id_->palette();
     pal.setColor(QPalette::WindowText, QColor(0x66, 0x66, 0x66));
     id_->setPalette(pal);
+    // Its own sheet too: under the pop-up's sheets the palette is not used.
+    id_->setStyleSheet(QStringLiteral("color: #666;"));
     // Presses reach the list, which selects the row.
     for (QLabel* label : {name_, id_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

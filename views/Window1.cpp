@@ -18,6 +18,7 @@
 #include "OneShotTimer.h"
 #include "PickerPopup.h"
 #include "SelectHero.h"
+#include "ViewInfo.h"
 #include "WindowCapture.h"
 #include "model/Binding.h"
 #include "styled/ElButton.h"
@@ -66,7 +67,9 @@ public:
                 y = area.y();
                 columnWidth = 0;
             }
-            item->setGeometry(QRect(QPoint(x, y), hint));
+            // An item never passes the right margin; a label elides what does not fit.
+            const int width = std::min(hint.width(), std::max(0, area.right() + 1 - x));
+            item->setGeometry(QRect(QPoint(x, y), QSize(width, hint.height())));
             y += hint.height();
             columnWidth = std::max(columnWidth, hint.width());
         }
@@ -74,6 +77,23 @@ public:
 
 private:
     QList<QLayoutItem*> items_;
+};
+
+// The status line: what does not fit before the strip's right margin is
+// elided; the whole text is the tooltip.
+class StatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect area = contentsRect();
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
 };
 
 // The red dot in the corner of the instructions button.
@@ -140,6 +160,14 @@ QWidget* Window1::buildCaption() {
     caption_->setAttribute(Qt::WA_StyledBackground);
     caption_->setFixedHeight(30);
     caption_->installEventFilter(this);
+    // The system buttons keep their white glyph on hover and press: a
+    // lighter box, and red behind the close glyph.
+    caption_->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; background: transparent; border: none; }"
+        "QToolButton:hover { color: white; background: rgb(62,65,70); border: none; }"
+        "QToolButton:pressed { color: white; background: rgb(48,50,54); border: none; }"
+        "#closeButton:hover { color: white; background: rgb(232,17,35); }"
+        "#closeButton:pressed { color: white; background: rgb(241,112,122); }"));
     auto* row = new QHBoxLayout(caption_);
     row->setContentsMargins(10, 0, 4, 0);
     auto* title = new QLabel(windowTitle());
@@ -181,12 +209,20 @@ QWidget* Window1::buildControlStrip() {
         {"自定义背景:  ", "IsDrawBackground", "IsDrawBackground"},
         {"添加马匹信息:  ", "IsSendHorse", "IsSendHorse"},
     };
+    // Every label as wide as the widest, so the switches of a column line up.
+    int labelWidth = 0;
+    for (const SwitchRow& r : rows) {
+        QLabel probe(QString::fromUtf8(r.label));
+        probe.setFont(FontOfSize(&probe, 16));
+        labelWidth = std::max(labelWidth, probe.sizeHint().width());
+    }
     for (const SwitchRow& r : rows) {
         auto* panel = new QWidget;
         auto* line = new QHBoxLayout(panel);
         line->setContentsMargins(5, 5, 5, 5);
         auto* label = new QLabel(QString::fromUtf8(r.label));
         label->setFont(FontOfSize(label, 16));
+        label->setFixedWidth(labelWidth);
         auto* sw = new ElSwitch;
         sw->setOffFill(QColor("#ddd"));
         sw->setOnFill(QColor("#008CBA"));
@@ -239,12 +275,13 @@ QWidget* Window1::buildControlStrip() {
     });
     wrap->addWidget(avatar);
 
-    status_ = new QLabel;
+    status_ = new StatusLabel;
     status_->setObjectName(QStringLiteral("statusLabel"));
     status_->setContentsMargins(5, 5, 5, 5);
     status_->setFont(FontOfSize(status_, 16));
     SetForeground(status_, kForeground);
     Binding::Bind(status_, "text", model_, "GameStateStr");
+    Binding::Bind(status_, "toolTip", model_, "GameStateStr");
     wrap->addWidget(status_);
     return strip;
 }
@@ -284,10 +321,7 @@ void Window1::InitializeComponent() {
     boardGrid->setRowStretch(0, 80);
     boardGrid->setRowStretch(1, 20);
     auto* boardRow = new QHBoxLayout;
-    // The record board comes with its own issue; its place is kept and
-    // registered by name.
-    auto* viewInfo = new QWidget;
-    viewInfo->setObjectName(QStringLiteral("ViewInfo"));
+    auto* viewInfo = new ViewInfo;
     boardRow->addStretch(5);
     boardRow->addWidget(viewInfo, 90);
     boardRow->addStretch(5);
@@ -309,6 +343,8 @@ void Window1::InitializeComponent() {
         Binding::Bind(current, "visible", model_, "UiSwitch", Binding::Mode::OneWay, ShowWhenUiSwitch);
         Binding::Bind(current, "Hero", model_, "CurrentHero");
         Binding::Bind(board, "visible", model_, "UiSwitch", Binding::Mode::OneWay, HideWhenUiSwitch);
+        Binding::Bind(viewInfo, "IsDrawSOLO", model_, "IsDrawSOLO");
+        Binding::Bind(viewInfo, "Items", model_, "Items", Binding::Mode::OneWayToSource);
         Binding::Bind(page, "text", model_, "UiSwitchName");
         Binding::Bind(page, "toolTip", model_, "UiSwitchDescribe");
         Binding::BindCommand(page, "clicked", model_, "SwitchUI");

@@ -203,3 +203,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The real program queries the records on its own 2 s into champion select:
+// the players are looked up through the relay and their number printed.
+TEST(ProgramBoard, ChampionSelectQueryRunsOnItsOwnAndPrintsThePlayerCount) {
+    Scenario s = Scenario::CopyOf(SCENARIOS_DIR "/board-champ-select");
+    s.write();
+    FakeClient client(s);
+    Tolvane app;
+    app.start();
+    ASSERT_TRUE(app.waitForStatus("状态: 选择英雄页面")) << app.statusText();
+    bool printed = false;
+    for (int i = 0; i < 200 && !printed; ++i) {
+        printed = app.readFile("output.txt").find("查询到玩家数量:5\n") != std::string::npos;
+        if (!printed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(printed) << app.readFile("output.txt");
+    // Every player's games were read.
+    for (const char* id : {"301", "302", "303", "304", "305"})
+        EXPECT_FALSE(client
+                         .requests("GET", std::string("/lol-match-history/v1/products/lol/"
+                                                      "b0a4d1e2-0000-4000-8000-000000000") +
+                                              id + "/matches")
+                         .empty())
+            << id;
+}
+
+}  // namespace

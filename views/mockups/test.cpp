@@ -43,7 +43,21 @@ QLabel* Text(QWidget* parent, const QString& text, const QColor& colour, qreal l
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);
+    // Also as its own sheet: a window's sheets would win over the palette.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     label->setGeometry(QRectF(left, top, width, 20).toRect());
+    return label;
+}
+
+// A rate in its narrow cell: the font shrinks until the text fits with a
+// gap before the next cell, so two rates never run together.
+QLabel* Rate(QWidget* parent, const QString& text, const QColor& colour, qreal left, qreal top,
+             qreal width) {
+    QLabel* label = Text(parent, text, colour, left, top, width);
+    QFont f = label->font();
+    while (f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(text) > width - 3)
+        f.setPixelSize(f.pixelSize() - 1);
+    label->setFont(f);
     return label;
 }
 
@@ -112,9 +126,9 @@ void test::InitializeComponent() {
                 icon->setGeometry(QRectF(1, 1, 29.609375, 29.609375).toRect());
                 icon->setFill(ItemIconFill(row.items[i]));
             }
-            Text(line, QString::fromLatin1(row.pick), QColor(29, 186, 169), 165.984375, 13,
+            Rate(line, QString::fromLatin1(row.pick), QColor(29, 186, 169), 165.984375, 13,
                  35.5625);
-            Text(line, QString::fromLatin1(row.win), QColor(156, 130, 80), 201.546875, 13,
+            Rate(line, QString::fromLatin1(row.win), QColor(156, 130, 80), 201.546875, 13,
                  35.5625);
         }
     }

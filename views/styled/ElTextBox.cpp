@@ -11,6 +11,9 @@ PlaceholderText::PlaceholderText(QWidget* parent) : QLabel(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, QColor(192, 196, 204));
     setPalette(pal);
+    // The hint's own sheet: under a window's sheets a palette colour is not
+    // used, and the hint would read like typed text.
+    setStyleSheet(QStringLiteral("color: rgb(192,196,204);"));
 }
 
 void PlaceholderText::setMarginTopAuto(bool value) {
