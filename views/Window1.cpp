@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +12,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "AvatarBorder.h"
+#include "Current.h"
 #include "MainModel.h"
 #include "OneShotTimer.h"
+#include "PickerPopup.h"
 #include "SelectHero.h"
 #include "ViewInfo.h"
 #include "WindowCapture.h"
@@ -32,7 +34,6 @@ std::shared_ptr<OneShotTimer> Window1::timer1;
 namespace {
 
 const QColor kForeground(82, 61, 61);
-const QColor kAvatarBlue("#A9C6F7");
 
 // Lays its items out top to bottom and starts a new column when the next
 // item would pass the bottom edge.
@@ -76,60 +77,6 @@ public:
 
 private:
     QList<QLayoutItem*> items_;
-};
-
-// The avatar's rounded border with its shadow; a double-click opens the
-// champion picker.
-class AvatarBorder : public QWidget {
-public:
-    explicit AvatarBorder(QWidget* parent, std::function<void(QWidget*)> onDoubleClick)
-        : QWidget(parent), onDoubleClick_(std::move(onDoubleClick)) {
-        setObjectName(QStringLiteral("avatar"));
-        setFixedSize(100, 100);
-        setToolTip(QStringLiteral("双击选择英雄"));
-        shadow_ = new QGraphicsDropShadowEffect(this);
-        shadow_->setColor(kAvatarBlue);
-        shadow_->setBlurRadius(10);
-        shadow_->setOffset(0, 0);
-        setGraphicsEffect(shadow_);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kAvatarBlue, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 35, 35);
-    }
-    void mouseDoubleClickEvent(QMouseEvent*) override {
-        if (onDoubleClick_) onDoubleClick_(this);
-    }
-    void enterEvent(QEnterEvent*) override { shadow_->setBlurRadius(9); }
-    void leaveEvent(QEvent*) override { shadow_->setBlurRadius(10); }
-
-private:
-    std::function<void(QWidget*)> onDoubleClick_;
-    QGraphicsDropShadowEffect* shadow_ = nullptr;
-};
-
-// The picker's popup: a 2 px frame that closes when it loses focus.
-class PickerPopup : public QWidget {
-public:
-    explicit PickerPopup(QWidget* parent) : QWidget(parent, Qt::Popup) {
-        setObjectName(QStringLiteral("selectHeroPopup"));
-        setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(2, 2, 2, 2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.setPen(QPen(kAvatarBlue, 2));
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
 };
 
 // The status line: what does not fit before the strip's right margin is
@@ -360,9 +307,8 @@ void Window1::InitializeComponent() {
     auto* stack = new QGridLayout(root_);
     stack->setContentsMargins(0, 0, 0, 0);
 
-    // The champion panel comes with its own issue; its page is kept here.
-    auto* current = new QWidget;
-    current->setObjectName(QStringLiteral("Current"));
+    auto* current = new Current;
+    current->setDataContext(model_);
     stack->addWidget(current, 0, 0);
 
     auto* board = new QWidget;
@@ -395,6 +341,7 @@ void Window1::InitializeComponent() {
     if (model_) {
         Binding::Bind(root_, "Fill", model_, "Background");
         Binding::Bind(current, "visible", model_, "UiSwitch", Binding::Mode::OneWay, ShowWhenUiSwitch);
+        Binding::Bind(current, "Hero", model_, "CurrentHero");
         Binding::Bind(board, "visible", model_, "UiSwitch", Binding::Mode::OneWay, HideWhenUiSwitch);
         Binding::Bind(viewInfo, "IsDrawSOLO", model_, "IsDrawSOLO");
         Binding::Bind(viewInfo, "Items", model_, "Items", Binding::Mode::OneWayToSource);
@@ -461,12 +408,7 @@ void Window1::OpenSelectPicker(QWidget* sender) {
     box->layout()->addWidget(picker);
     popup = box;
     Styles::ApplyPopupSheets(box);
-    box->adjustSize();
-    // Left edges aligned, bottom edge on the avatar's bottom edge.
-    QWidget* target = sender ? sender : this;
-    const QPoint bottomLeft = target->mapToGlobal(QPoint(0, target->height()));
-    box->move(bottomLeft.x(), bottomLeft.y() - box->height());
-    box->show();
+    box->ShowOver(sender ? sender : this);
 }
 
 void Window1::SelectPicked(const std::optional<HeroInfo>& hero) {

@@ -488,8 +488,9 @@ void FakeClient::launch(const fs::path& scenarioDir) {
                  "--mode=" + options_.mode,
                  "--cert-file=" + certFile_.string()});
         args_.insert(args_.end(), options_.extraArgs.begin(), options_.extraArgs.end());
-        if (!process_.start(FAKE_CLIENT_BIN, args_, options_.workdir))
-            throw std::runtime_error("cannot execute " FAKE_CLIENT_BIN);
+        const std::string program = options_.mode == "web" ? FAKE_WEBSTATS_BIN : FAKE_CLIENT_BIN;
+        if (!process_.start(program, args_, options_.workdir))
+            throw std::runtime_error("cannot execute " + program);
         auto deadline = Clock::now() + std::chrono::seconds(10);
         while (process_.running() && Clock::now() < deadline) {
             if (PortInUse(port_)) return;

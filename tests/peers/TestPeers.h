@@ -6,6 +6,8 @@
 // Compile definitions given to every target that links `testpeers`:
 //   TOLVANE_OUT_DIR   the build's out folder
 //   FAKE_CLIENT_BIN   TOLVANE_OUT_DIR "/peers/LeagueClientUx"
+//   FAKE_WEBSTATS_BIN TOLVANE_OUT_DIR "/peers/WebStatsSite" (the same program,
+//                     run for --mode=web under a name discovery never finds)
 //   PORTRELAY_BIN     TOLVANE_OUT_DIR "/Proxy/Portrelay"
 //   FIXTURES_DIR      tests/fixtures in the source tree
 //   SCENARIOS_DIR     tests/peers/scenarios in the source tree
