@@ -65,6 +65,7 @@ std::string g_hostPort;
 std::string g_authorization;
 std::shared_ptr<const ChannelClient> g_client;
 std::uint64_t g_generation = 0;
+std::uint64_t g_session = 0;
 std::optional<Win32Api::Process> g_process;
 
 std::shared_ptr<const ChannelClient> BuildClient() {
@@ -367,6 +368,7 @@ void InitHttp(const std::string& port, const std::string& token) {
         g_authorization = "Basic " + lol::Base64Encode("riot:" + token);
         g_client.reset();
         g_initialised = true;
+        ++g_session;
     }
     std::string path = "/SetPort/" + EscapeSegment(port);
     lol::RunAsync([path] { LOL_GET(path); });
@@ -439,6 +441,11 @@ std::string host_Port() {
 std::string authorization() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_authorization;
+}
+
+std::uint64_t Session() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_session;
 }
 
 std::optional<std::int32_t> process() {
