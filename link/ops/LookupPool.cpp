@@ -57,10 +57,21 @@ void Work() {
 }  // namespace
 
 void LookupPool::Post(std::function<void()> job) {
+    Add(std::move(job), false);
+}
+
+void LookupPool::PostFirst(std::function<void()> job) {
+    Add(std::move(job), true);
+}
+
+void LookupPool::Add(std::function<void()> job, bool first) {
     Pool& pool = State();
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.jobs.push_back(std::move(job));
+        if (first)
+            pool.jobs.push_front(std::move(job));
+        else
+            pool.jobs.push_back(std::move(job));
         // Jobs beyond the idle threads get a new thread while there is room.
         if (static_cast<int>(pool.jobs.size()) > pool.idle && pool.threads < kMaxInFlight) {
             try {

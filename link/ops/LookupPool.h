@@ -15,6 +15,12 @@ class LookupPool {
     // dropped. Jobs must not wait for other jobs: they go on through
     // callbacks instead.
     static void Post(std::function<void()> job);
+    // Ahead of every job that waits: for the last link of a long chain,
+    // which everything else of its player already waits for.
+    static void PostFirst(std::function<void()> job);
+
+  private:
+    static void Add(std::function<void()> job, bool first);
 };
 
 }  // namespace LCUAPI::support

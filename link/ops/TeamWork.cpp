@@ -30,6 +30,15 @@ struct TeamState {
         TeamWork::Picture picture;
     };
     std::vector<Planned> planned;
+    // Champion answers read once for the whole team (they are large), with
+    // the text they were read from.
+    struct Named {
+        std::string text;
+        std::string name;
+        std::exception_ptr error;
+    };
+    std::mutex namesMutex;
+    std::map<std::int32_t, Named> names;
 };
 
 namespace {
@@ -134,44 +143,69 @@ void Launch(const StatePtr& st, std::size_t i, Outcome<T> PlayerOutcome::*slot, 
     });
 }
 
+// LOL_idFindYX's reading of a champion answer, once per answer and team.
+TeamState::Named NameOf(TeamState& st, std::int32_t championId, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(st.namesMutex);
+        const auto it = st.names.find(championId);
+        if (it != st.names.end() && it->second.text == text) return it->second;
+    }
+    TeamState::Named named{text, {}, nullptr};
+    try {
+        named.name = steps::HeroName(text);
+    } catch (...) {
+        named.error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(st.namesMutex);
+    st.names[championId] = named;
+    return named;
+}
+
 void AskGames(const StatePtr& st, std::size_t i, const std::string& id) {
-    Launch<std::vector<Matchobject>>(st, i, &PlayerOutcome::games, [id](auto&, const auto& end) {
-        auto found = steps::History(id);
-        if (!found) return end([] { return std::vector<Matchobject>(); });
-        const auto history = std::make_shared<const match::MatchRootobject>(std::move(*found));
-        std::vector<std::int32_t> ids = steps::ChampionIds(*history);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        struct Names {
-            std::mutex mutex;
-            std::map<std::int32_t, std::string> answers;
-            std::size_t left = 0;
-        };
-        const auto names = std::make_shared<Names>();
-        names->left = ids.size();
-        auto summaries = [history, names] {
-            return steps::Summaries(*history, [&names](std::int32_t championId) {
-                return steps::HeroName(names->answers.at(championId));
-            });
-        };
-        if (ids.empty()) return end(summaries);
-        // Every champion of the history at once; the session's cache makes
-        // one request per champion, whoever asks.
-        for (const std::int32_t championId : ids) {
-            LookupPool::Post([=] {
-                SessionCache::Fetch(steps::ChampionPath(championId), KeepChampion,
-                                    [=](const SessionCache::Answer& answer) {
-                                        bool last;
-                                        {
-                                            std::lock_guard<std::mutex> lock(names->mutex);
-                                            names->answers[championId] = answer.text;
-                                            last = --names->left == 0;
-                                        }
-                                        if (last) end(summaries);
-                                    });
-            });
-        }
-    });
+    Launch<std::vector<Matchobject>>(
+        st, i, &PlayerOutcome::games, [st, id](auto&, const auto& end) {
+            auto found = steps::History(id);
+            if (!found) return end([] { return std::vector<Matchobject>(); });
+            const auto history = std::make_shared<const match::MatchRootobject>(std::move(*found));
+            std::vector<std::int32_t> ids = steps::ChampionIds(*history);
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            struct Names {
+                std::mutex mutex;
+                std::map<std::int32_t, TeamState::Named> answers;
+                std::size_t left = 0;
+            };
+            const auto names = std::make_shared<Names>();
+            names->left = ids.size();
+            auto summaries = [history, names] {
+                return steps::Summaries(*history, [&names](std::int32_t championId) {
+                    const TeamState::Named& named = names->answers.at(championId);
+                    if (named.error) std::rethrow_exception(named.error);
+                    return named.name;
+                });
+            };
+            if (ids.empty()) return end(summaries);
+            // Every champion of the history at once, ahead of the rest: the
+            // player's games wait for them. The session's cache makes one
+            // request per champion, whoever asks.
+            for (const std::int32_t championId : ids) {
+                LookupPool::PostFirst([=] {
+                    SessionCache::Fetch(steps::ChampionPath(championId), KeepChampion,
+                                        [=](const SessionCache::Answer& answer) {
+                                            TeamState::Named named =
+                                                NameOf(*st, championId, answer.text);
+                                            named.text.clear();
+                                            bool last;
+                                            {
+                                                std::lock_guard<std::mutex> lock(names->mutex);
+                                                names->answers[championId] = std::move(named);
+                                                last = --names->left == 0;
+                                            }
+                                            if (last) end(summaries);
+                                        });
+                });
+            }
+        });
 }
 
 void AskName(const StatePtr& st, std::size_t i, const std::string& id) {
@@ -202,9 +236,9 @@ void AskPicture(const StatePtr& st, std::size_t i, const std::string& id,
 void StartPlayer(const StatePtr& st, std::size_t i, const std::string& id,
                  const TeamWork::Picture& picture) {
     AskGames(st, i, id);
-    AskName(st, i, id);
     AskGrade(st, i, id);
     AskPicture(st, i, id, picture);
+    AskName(st, i, id);
 }
 
 }  // namespace
@@ -236,9 +270,9 @@ void TeamWork::Wait() {
     // Known players go out lookup by lookup across the team: every games
     // list first, as those chains are the longest.
     for (const auto& p : st->planned) AskGames(st, p.i, p.id);
-    for (const auto& p : st->planned) AskName(st, p.i, p.id);
     for (const auto& p : st->planned) AskGrade(st, p.i, p.id);
     for (const auto& p : st->planned) AskPicture(st, p.i, p.id, p.picture);
+    for (const auto& p : st->planned) AskName(st, p.i, p.id);
     st->planned.clear();
     std::unique_lock<std::mutex> lock(st->mutex);
     st->ended.wait(lock, [&] { return st->pending == 0; });
