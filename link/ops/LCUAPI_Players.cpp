@@ -30,8 +30,6 @@ const T& Need(const T* value, const char* what) {
     return *value;
 }
 
-std::string SummonerPath(const std::string& id) { return "/lol-summoner/v1/summoners/" + id; }
-
 std::string Standing(const std::string& tierName, const Queue& queue) {
     return tierName + TextOf(queue.division) + "(" + std::to_string(queue.leaguePoints) + ")";
 }
@@ -44,28 +42,11 @@ float RoundTo(float value, double scale) {
 }  // namespace
 
 lol::Text LOL_NameFind(const std::string& SummonerId) {
-    const std::string text = LOL_HTTP::LOL_GET(SummonerPath(SummonerId)).text;
-    if (Contains(text, "RPC_ERROR")) return std::string("查询失败");
-    return Read<PlayerInfo>(text, "LOL_NameFind").displayName;
+    return steps::NameFrom(LOL_HTTP::LOL_GET(steps::SummonerPath(SummonerId)).text);
 }
 
 std::pair<std::string, std::string> LOL_GradeFind(const std::string& SummonerId) {
-    const std::string text = LOL_HTTP::LOL_GET(SummonerPath(SummonerId)).text;
-    if (Contains(text, "RPC_ERROR")) return {"查询失败", "查询失败"};
-    const auto player = Read<PlayerInfo>(text, "LOL_GradeFind");
-    const auto grade = Read<GradeRootobject>(
-        LOL_HTTP::LOL_GET("/lol-ranked/v1/ranked-stats/" + TextOf(player.puuid)).text,
-        "LOL_GradeFind");
-    std::string flex = "没有段位";
-    std::string solo = "没有段位";
-    for (const Queue& queue : Need(Get(grade.queues), "LOL_GradeFind: no queues")) {
-        const std::string t = GradeTo(TextOf(queue.tier));
-        if (t == "没有段位") continue;
-        const std::string type = TextOf(queue.queueType);
-        if (type == "RANKED_FLEX_SR") flex = Standing(t, queue);
-        if (type == "RANKED_SOLO_5x5") solo = Standing(t, queue);
-    }
-    return {flex, solo};
+    return steps::GradeFrom(LOL_HTTP::LOL_GET(steps::SummonerPath(SummonerId)).text);
 }
 
 lol::Bytes LOL_HeadImgFind(const std::string& summonerId) {
@@ -91,6 +72,31 @@ std::string LOL_idFindYX(std::int32_t championId) {
 
 namespace steps {
 
+std::string SummonerPath(const std::string& id) { return "/lol-summoner/v1/summoners/" + id; }
+
+lol::Text NameFrom(const std::string& text) {
+    if (Contains(text, "RPC_ERROR")) return std::string("查询失败");
+    return Read<PlayerInfo>(text, "LOL_NameFind").displayName;
+}
+
+std::pair<std::string, std::string> GradeFrom(const std::string& text) {
+    if (Contains(text, "RPC_ERROR")) return {"查询失败", "查询失败"};
+    const auto player = Read<PlayerInfo>(text, "LOL_GradeFind");
+    const auto grade = Read<GradeRootobject>(
+        LOL_HTTP::LOL_GET("/lol-ranked/v1/ranked-stats/" + TextOf(player.puuid)).text,
+        "LOL_GradeFind");
+    std::string flex = "没有段位";
+    std::string solo = "没有段位";
+    for (const Queue& queue : Need(Get(grade.queues), "LOL_GradeFind: no queues")) {
+        const std::string t = GradeTo(TextOf(queue.tier));
+        if (t == "没有段位") continue;
+        const std::string type = TextOf(queue.queueType);
+        if (type == "RANKED_FLEX_SR") flex = Standing(t, queue);
+        if (type == "RANKED_SOLO_5x5") solo = Standing(t, queue);
+    }
+    return {flex, solo};
+}
+
 void HeadImg(const std::string& summonerId, const LogSink& log, const Fetch& fetch,
              std::function<void(lol::Bytes)> done) {
     const std::string text =
@@ -112,7 +118,10 @@ void HeadImg(const std::string& summonerId, const LogSink& log, const Fetch& fet
 }
 
 std::optional<match::MatchRootobject> History(const std::string& SummonerId) {
-    const std::string text = LOL_HTTP::LOL_GET(SummonerPath(SummonerId)).text;
+    return HistoryFrom(LOL_HTTP::LOL_GET(SummonerPath(SummonerId)).text);
+}
+
+std::optional<match::MatchRootobject> HistoryFrom(const std::string& text) {
     if (Contains(text, "RPC_ERROR")) return std::nullopt;
     const auto player = Read<PlayerInfo>(text, "LOL_FindRecord");
     return LOL_JSON::ToJson<match::MatchRootobject>(

@@ -19,6 +19,13 @@ using LogSink = std::function<void(const std::string&)>;
 // GET path, then go on with its answer (at once or later, on any thread).
 using Fetch = std::function<void(const std::string& path, std::function<void(const Answer&)> then)>;
 
+// The summoner answer that LOL_NameFind, LOL_GradeFind and LOL_FindRecord
+// each start with, and what each makes of it (LOL_GradeFind asks for the
+// standings then).
+std::string SummonerPath(const std::string& id);
+lol::Text NameFrom(const std::string& summoner);
+std::pair<std::string, std::string> GradeFrom(const std::string& summoner);
+
 // What LOL_HeadImgFind does: the backdrop here, the picture through fetch,
 // the log lines through log. Raises before fetching when the backdrop does
 // not read.
@@ -28,6 +35,7 @@ void HeadImg(const std::string& summonerId, const LogSink& log, const Fetch& fet
 // LOL_FindRecord's summoner and history requests; none when the list is
 // empty by its rules. Raises when the summoner answer does not read.
 std::optional<match::MatchRootobject> History(const std::string& SummonerId);
+std::optional<match::MatchRootobject> HistoryFrom(const std::string& summoner);
 // The champion of every game that will ask for one, in the history's order.
 std::vector<std::int32_t> ChampionIds(const match::MatchRootobject& history);
 // The summaries of a history, naming each champion through heroName, with

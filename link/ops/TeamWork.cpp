@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "LOL_HTTP.h"
 #include "LookupPool.h"
 #include "SessionCache.h"
 #include "core/LinkError.h"
@@ -117,12 +118,13 @@ void Finish(const StatePtr& st, std::size_t i, Outcome<T> PlayerOutcome::*slot,
 // Runs body as one lookup of player i on the pool; body calls end once,
 // at once or from a later callback. An error escaping body ends the lookup.
 template <class T>
-void Launch(const StatePtr& st, std::size_t i, Outcome<T> PlayerOutcome::*slot, Body<T> body) {
+void Launch(const StatePtr& st, std::size_t i, Outcome<T> PlayerOutcome::*slot, Body<T> body,
+            bool first = false) {
     {
         std::lock_guard<std::mutex> lock(st->mutex);
         ++st->pending;
     }
-    LookupPool::Post([st, i, slot, body = std::move(body)] {
+    auto job = [st, i, slot, body = std::move(body)] {
         bool dropped;
         {
             std::lock_guard<std::mutex> lock(st->mutex);
@@ -140,7 +142,11 @@ void Launch(const StatePtr& st, std::size_t i, Outcome<T> PlayerOutcome::*slot, 
             if (!once->exchange(true))
                 Finish<T>(st, i, slot, nullptr, std::current_exception(), std::move(*log));
         }
-    });
+    };
+    if (first)
+        LookupPool::PostFirst(std::move(job));
+    else
+        LookupPool::Post(std::move(job));
 }
 
 // LOL_idFindYX's reading of a champion answer, once per answer and team.
@@ -161,10 +167,13 @@ TeamState::Named NameOf(TeamState& st, std::int32_t championId, const std::strin
     return named;
 }
 
-void AskGames(const StatePtr& st, std::size_t i, const std::string& id) {
+using Summoner = std::shared_ptr<const std::string>;
+
+void AskGames(const StatePtr& st, std::size_t i, const Summoner& summoner) {
     Launch<std::vector<Matchobject>>(
-        st, i, &PlayerOutcome::games, [st, id](auto&, const auto& end) {
-            auto found = steps::History(id);
+        st, i, &PlayerOutcome::games,
+        [st, summoner](auto&, const auto& end) {
+            auto found = steps::HistoryFrom(*summoner);
             if (!found) return end([] { return std::vector<Matchobject>(); });
             const auto history = std::make_shared<const match::MatchRootobject>(std::move(*found));
             std::vector<std::int32_t> ids = steps::ChampionIds(*history);
@@ -189,7 +198,7 @@ void AskGames(const StatePtr& st, std::size_t i, const std::string& id) {
             // player's games wait for them. The session's cache makes one
             // request per champion, whoever asks.
             for (const std::int32_t championId : ids) {
-                LookupPool::PostFirst([=] {
+                LookupPool::Post([=] {
                     SessionCache::Fetch(steps::ChampionPath(championId), KeepChampion,
                                         [=](const SessionCache::Answer& answer) {
                                             TeamState::Named named =
@@ -205,18 +214,30 @@ void AskGames(const StatePtr& st, std::size_t i, const std::string& id) {
                                         });
                 });
             }
-        });
+        },
+        true);
 }
 
-void AskName(const StatePtr& st, std::size_t i, const std::string& id) {
-    Launch<lol::Text>(st, i, &PlayerOutcome::name,
-                      [id](auto&, const auto& end) { end([id] { return LOL_NameFind(id); }); });
-}
-
-void AskGrade(const StatePtr& st, std::size_t i, const std::string& id) {
+void AskGrade(const StatePtr& st, std::size_t i, const Summoner& summoner) {
     Launch<std::pair<std::string, std::string>>(
         st, i, &PlayerOutcome::grade,
-        [id](auto&, const auto& end) { end([id] { return LOL_GradeFind(id); }); });
+        [summoner](auto&, const auto& end) {
+            end([summoner] { return steps::GradeFrom(*summoner); });
+        },
+        true);
+}
+
+// The summoner answer that the name, the standings and the games each start
+// with, asked for once; the standings and the games go on from it ahead of
+// the queue, the longest chain (games, then each game's champion) first.
+void AskSummoner(const StatePtr& st, std::size_t i, const std::string& id) {
+    Launch<lol::Text>(st, i, &PlayerOutcome::name, [st, i, id](auto&, const auto& end) {
+        const auto summoner =
+            std::make_shared<const std::string>(LOL_HTTP::LOL_GET(steps::SummonerPath(id)).text);
+        AskGrade(st, i, summoner);
+        AskGames(st, i, summoner);
+        end([summoner] { return steps::NameFrom(*summoner); });
+    });
 }
 
 void AskPicture(const StatePtr& st, std::size_t i, const std::string& id,
@@ -231,14 +252,10 @@ void AskPicture(const StatePtr& st, std::size_t i, const std::string& id,
     });
 }
 
-// The lookups of one player, the longest chain (games, then each game's
-// champion) first.
 void StartPlayer(const StatePtr& st, std::size_t i, const std::string& id,
                  const TeamWork::Picture& picture) {
-    AskGames(st, i, id);
-    AskGrade(st, i, id);
+    AskSummoner(st, i, id);
     AskPicture(st, i, id, picture);
-    AskName(st, i, id);
 }
 
 }  // namespace
@@ -267,12 +284,10 @@ void TeamWork::Start(std::size_t i, FindId findId, Picture picture) {
 
 void TeamWork::Wait() {
     const StatePtr st = state_;
-    // Known players go out lookup by lookup across the team: every games
-    // list first, as those chains are the longest.
-    for (const auto& p : st->planned) AskGames(st, p.i, p.id);
-    for (const auto& p : st->planned) AskGrade(st, p.i, p.id);
+    // Known players go out lookup by lookup across the team: every summoner
+    // first, as the longest chains start there.
+    for (const auto& p : st->planned) AskSummoner(st, p.i, p.id);
     for (const auto& p : st->planned) AskPicture(st, p.i, p.id, p.picture);
-    for (const auto& p : st->planned) AskName(st, p.i, p.id);
     st->planned.clear();
     std::unique_lock<std::mutex> lock(st->mutex);
     st->ended.wait(lock, [&] { return st->pending == 0; });

@@ -211,8 +211,9 @@ TEST_F(RecordQuery, EachChampionOnceASessionAndAgainAfterRediscovery) {
     for (const auto& [path, n] : asked) EXPECT_EQ(n, 1) << path;
     for (const auto& [path, n] : count("/lol-game-data/assets/v1/profile-icons/"))
         EXPECT_EQ(n, 1) << path;
-    // Per player: name, standings (2), backdrop, games (2).
-    EXPECT_EQ(Requests().size() - before, 2u + 10u * 6u);
+    // Per player: the summoner (once for name, standings and games), the
+    // standings, the backdrop, the games.
+    EXPECT_EQ(Requests().size() - before, 2u + 10u * 4u);
 
     // The client found again: asked once more.
     LOL_HTTP::InitHttp(std::to_string(client_->port()), client_->token());
