@@ -46,6 +46,9 @@ HttpResult LOL_PATCH(const std::string& path, const T& object) {
 // The channel values, as the last InitHttp set them (empty before).
 std::string host_Port();
 std::string authorization();
+// Counts the initialisations: what was learnt from the client under one
+// value (cached answers) is stale under the next.
+std::uint64_t Session();
 // The id of the relay process this run started; none before.
 std::optional<std::int32_t> process();
 

@@ -50,6 +50,8 @@ std::string g_hostPort;
 std::string g_authorization;
 std::shared_ptr<const ChannelClient> g_client;
 std::uint64_t g_generation = 0;
+// Counts InitHttp calls; see Session().
+std::uint64_t g_session = 0;
 
 std::shared_ptr<const ChannelClient> BuildClient() {
     auto client = std::make_shared<ChannelClient>();
@@ -150,6 +152,7 @@ void InitHttp(const std::string& port, const std::string& token) {
         g_authorization = "Basic " + lol::Base64Encode("riot:" + token);
         g_client.reset();
         g_initialised = true;
+        ++g_session;
     }
     // The port goes into a path: kept to one segment whatever it holds.
     std::string path = "/SetPort/" + lol::PercentEncode(port, lol::kPathSegment);
@@ -223,6 +226,11 @@ std::string host_Port() {
 std::string authorization() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_authorization;
+}
+
+std::uint64_t Session() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_session;
 }
 
 }  // namespace LOL_HTTP

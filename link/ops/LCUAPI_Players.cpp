@@ -4,6 +4,7 @@
 
 #include "core/Executor.h"
 #include "LCUAPI_Support.h"
+#include "PlayerSteps.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
 #include "core/LinkError.h"
@@ -29,8 +30,6 @@ const T& Need(const T* value, const char* what) {
     return *value;
 }
 
-std::string SummonerPath(const std::string& id) { return "/lol-summoner/v1/summoners/" + id; }
-
 std::string Standing(const std::string& tierName, const Queue& queue) {
     return tierName + TextOf(queue.division) + "(" + std::to_string(queue.leaguePoints) + ")";
 }
@@ -43,13 +42,44 @@ float RoundTo(float value, double scale) {
 }  // namespace
 
 lol::Text LOL_NameFind(const std::string& SummonerId) {
-    const std::string text = LOL_HTTP::LOL_GET(SummonerPath(SummonerId)).text;
+    return steps::NameFrom(LOL_HTTP::LOL_GET(steps::SummonerPath(SummonerId)).text);
+}
+
+std::pair<std::string, std::string> LOL_GradeFind(const std::string& SummonerId) {
+    return steps::GradeFrom(LOL_HTTP::LOL_GET(steps::SummonerPath(SummonerId)).text);
+}
+
+lol::Bytes LOL_HeadImgFind(const std::string& summonerId) {
+    lol::Bytes picture;
+    steps::HeadImg(
+        summonerId, [](const std::string& line) { LOL_JSON::Log(line); },
+        [](const std::string& path, const std::function<void(const steps::Answer&)>& then) {
+            then(LOL_HTTP::LOL_GET(path));
+        },
+        [&picture](lol::Bytes bytes) { picture = std::move(bytes); });
+    return picture;
+}
+
+std::vector<Matchobject> LOL_FindRecord(const std::string& SummonerId) {
+    const auto history = steps::History(SummonerId);
+    if (!history) return {};
+    return steps::Summaries(*history, LOL_idFindYX);
+}
+
+std::string LOL_idFindYX(std::int32_t championId) {
+    return steps::HeroName(LOL_HTTP::LOL_GET(steps::ChampionPath(championId)).text);
+}
+
+namespace steps {
+
+std::string SummonerPath(const std::string& id) { return "/lol-summoner/v1/summoners/" + id; }
+
+lol::Text NameFrom(const std::string& text) {
     if (Contains(text, "RPC_ERROR")) return std::string("查询失败");
     return Read<PlayerInfo>(text, "LOL_NameFind").displayName;
 }
 
-std::pair<std::string, std::string> LOL_GradeFind(const std::string& SummonerId) {
-    const std::string text = LOL_HTTP::LOL_GET(SummonerPath(SummonerId)).text;
+std::pair<std::string, std::string> GradeFrom(const std::string& text) {
     if (Contains(text, "RPC_ERROR")) return {"查询失败", "查询失败"};
     const auto player = Read<PlayerInfo>(text, "LOL_GradeFind");
     const auto grade = Read<GradeRootobject>(
@@ -67,33 +97,55 @@ std::pair<std::string, std::string> LOL_GradeFind(const std::string& SummonerId)
     return {flex, solo};
 }
 
-lol::Bytes LOL_HeadImgFind(const std::string& summonerId) {
+void HeadImg(const std::string& summonerId, const LogSink& log, const Fetch& fetch,
+             std::function<void(lol::Bytes)> done) {
     const std::string text =
         LOL_HTTP::LOL_GET("/lol-collections/v1/inventories/" + summonerId + "/backdrop").text;
     if (Contains(text, "RPC_ERROR")) {
-        LOL_JSON::Log("RPC_ERROR:LOL_HeadImgFind");
-        LOL_JSON::Log("[" + text + "]");
-        return std::nullopt;
+        log("RPC_ERROR:LOL_HeadImgFind");
+        log("[" + text + "]");
+        done(std::nullopt);
+        return;
     }
     const auto backdrop = Read<PlayerInfoRootobject>(text, "LOL_HeadImgFind");
     const std::string icon = std::to_string(backdrop.profileIconId);
-    LOL_JSON::Log("头像:/lol-game-data/assets/v1/profile-icons/" + icon);
-    auto picture = LOL_HTTP::LOL_GET("/lol-game-data/assets/v1/profile-icons/" + icon + ".jpg");
-    if (picture.bytes.empty()) return std::nullopt;
-    return std::move(picture.bytes);
+    log("头像:/lol-game-data/assets/v1/profile-icons/" + icon);
+    fetch("/lol-game-data/assets/v1/profile-icons/" + icon + ".jpg",
+          [done = std::move(done)](const Answer& picture) {
+              if (picture.bytes.empty()) return done(std::nullopt);
+              done(picture.bytes);
+          });
 }
 
-std::vector<Matchobject> LOL_FindRecord(const std::string& SummonerId) {
-    std::vector<Matchobject> list;
-    const std::string text = LOL_HTTP::LOL_GET(SummonerPath(SummonerId)).text;
-    if (Contains(text, "RPC_ERROR")) return list;
+std::optional<match::MatchRootobject> History(const std::string& SummonerId) {
+    return HistoryFrom(LOL_HTTP::LOL_GET(SummonerPath(SummonerId)).text);
+}
+
+std::optional<match::MatchRootobject> HistoryFrom(const std::string& text) {
+    if (Contains(text, "RPC_ERROR")) return std::nullopt;
     const auto player = Read<PlayerInfo>(text, "LOL_FindRecord");
-    const auto history = LOL_JSON::ToJson<match::MatchRootobject>(
+    return LOL_JSON::ToJson<match::MatchRootobject>(
         LOL_HTTP::LOL_GET("/lol-match-history/v1/products/lol/" + TextOf(player.puuid) +
                           "/matches")
             .text);
-    if (!history) return list;
-    const auto& envelope = Need(Get(history->games), "LOL_FindRecord: no games");
+}
+
+std::vector<std::int32_t> ChampionIds(const match::MatchRootobject& history) {
+    std::vector<std::int32_t> ids;
+    const auto* envelope = Get(history.games);
+    const auto* games = envelope ? Get(envelope->games) : nullptr;
+    if (!games) return ids;
+    for (const auto& game : *games) {
+        const auto* participants = Get(game.participants);
+        if (participants && !participants->empty()) ids.push_back(participants->front().championId);
+    }
+    return ids;
+}
+
+std::vector<Matchobject> Summaries(const match::MatchRootobject& history,
+                                   const std::function<std::string(std::int32_t)>& heroName) {
+    std::vector<Matchobject> list;
+    const auto& envelope = Need(Get(history.games), "LOL_FindRecord: no games");
     for (const auto& game : Need(Get(envelope.games), "LOL_FindRecord: no games")) {
         const auto& participants = Need(Get(game.participants), "LOL_FindRecord: no participants");
         if (participants.empty()) throw LinkError("LOL_FindRecord: a game without participants");
@@ -101,7 +153,7 @@ std::vector<Matchobject> LOL_FindRecord(const std::string& SummonerId) {
         Matchobject m;
         // The champion is asked for first: a participant without stats still
         // costs its champion request before the lookup fails.
-        m.heroname = LOL_idFindYX(p.championId);
+        m.heroname = heroName(p.championId);
         const auto& stats = Need(Get(p.stats), "LOL_FindRecord: a participant without stats");
         m.gameId = game.gameId;
         m.queueId = game.queueId;
@@ -116,15 +168,17 @@ std::vector<Matchobject> LOL_FindRecord(const std::string& SummonerId) {
     return list;
 }
 
-std::string LOL_idFindYX(std::int32_t championId) {
-    const std::string text =
-        LOL_HTTP::LOL_GET("/lol-game-data/assets/v1/champions/" + std::to_string(championId) +
-                          ".json")
-            .text;
+std::string ChampionPath(std::int32_t championId) {
+    return "/lol-game-data/assets/v1/champions/" + std::to_string(championId) + ".json";
+}
+
+std::string HeroName(const std::string& text) {
     if (Contains(text, "RPC_ERROR")) return "查询失败";
     const auto hero = Read<HeroRootobject>(text, "LOL_idFindYX");
     return TextOf(hero.name) + " " + TextOf(hero.title);
 }
+
+}  // namespace steps
 
 std::string LOL_GetCurrentSummoner() {
     return LOL_HTTP::LOL_GET("/lol-summoner/v1/current-summoner").text;

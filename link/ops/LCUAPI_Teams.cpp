@@ -6,6 +6,9 @@
 #include "LCUAPI_Support.h"
 #include "text/PercentEncode.h"
 #include "LOL_HTTP.h"
+#include "PlayerSteps.h"
+#include "SessionCache.h"
+#include "TeamWork.h"
 #include "LOL_JSON.h"
 #include "core/LinkError.h"
 #include "records/Records.h"
@@ -14,6 +17,7 @@ namespace LCUAPI {
 namespace {
 
 std::atomic<std::shared_ptr<const Hero_ListRootobject>> g_championTable;
+std::atomic<bool> g_oneAtATime{false};
 
 using support::Contains;
 using support::Get;
@@ -24,13 +28,36 @@ void LogQueryError(std::string_view description) {
     LOL_JSON::LogQuietly("查询玩家信息错误:LOL_StateRecordFind:" + std::string(description));
 }
 
+// One player's lookups as the query asks for them, one after another.
+template <class Picture>
+struct Asking {
+    Picture picture;
+    lol::Text Name(const std::string& id) { return LOL_NameFind(id); }
+    std::pair<std::string, std::string> Grade(const std::string& id) { return LOL_GradeFind(id); }
+    lol::Bytes Head(const std::string& id) { return picture(id); }
+    std::vector<Matchobject> Games(const std::string& id) { return LOL_FindRecord(id); }
+};
+
+// The same lookups, already made at once: each hands back its result or
+// raises its error, and writes its log lines, when the query comes to it.
+struct Replay {
+    support::PlayerOutcome& outcome;
+    static void Write(const std::string& line) { LOL_JSON::Log(line); }
+    lol::Text Name(const std::string&) { return outcome.name.Take(Write); }
+    std::pair<std::string, std::string> Grade(const std::string&) {
+        return outcome.grade.Take(Write);
+    }
+    lol::Bytes Head(const std::string&) { return outcome.picture.Take(Write); }
+    std::vector<Matchobject> Games(const std::string&) { return outcome.games.Take(Write); }
+};
+
 // The lookups shared by both queries, in the order the client is asked:
 // name, standings, picture, games. The picture differs between the queries.
-template <class Picture>
-void AddPlayer(PlayerMap& map, const std::string& id, Picture&& picture, lol::Text FID,
+template <class Lookups>
+void AddPlayer(PlayerMap& map, const std::string& id, Lookups&& lookups, lol::Text FID,
                lol::Text team) {
     PlayerInfoobject player;
-    player.name = LOL_NameFind(id);
+    player.name = lookups.Name(id);
     if (!player.name) throw LinkError("the player " + id + " has no display name");
     // A player met twice (a repeated "joined_room", two failed name lookups)
     // is left out; the players after it still count.
@@ -39,9 +66,9 @@ void AddPlayer(PlayerMap& map, const std::string& id, Picture&& picture, lol::Te
                       " skipped");
         return;
     }
-    const auto [flex, solo] = LOL_GradeFind(id);
-    player.head = picture(id);
-    std::vector<Matchobject> games = LOL_FindRecord(id);
+    const auto [flex, solo] = lookups.Grade(id);
+    player.head = lookups.Head(id);
+    std::vector<Matchobject> games = lookups.Games(id);
     std::int32_t kills = 0, deaths = 0, assists = 0;
     for (const Matchobject& m : games) {
         kills += m.kills;
@@ -61,6 +88,18 @@ void AddPlayer(PlayerMap& map, const std::string& id, Picture&& picture, lol::Te
     map.set(key, std::move(player));
 }
 
+// The profile picture, its own picture request shared through the session's
+// cache.
+void CachedHeadImg(const std::string& id, const steps::LogSink& log,
+                   std::function<void(lol::Bytes)> done) {
+    steps::HeadImg(
+        id, log,
+        [](const std::string& path, std::function<void(const steps::Answer&)> then) {
+            support::SessionCache::Fetch(path, support::KeepPicture, std::move(then));
+        },
+        std::move(done));
+}
+
 void FindOwnTeam(PlayerMap& map) {
     const std::string conversations = LOL_HTTP::LOL_GET("/lol-chat/v1/conversations").text;
     if (!Contains(conversations, "password")) {
@@ -77,43 +116,97 @@ void FindOwnTeam(PlayerMap& map) {
     if (!messages) throw LinkError("the message list does not read");
     if (messages->empty())
         LOL_JSON::Log("查询玩家信息错误:LOL_StateRecordFind:[" + messagesText + "]");
-    for (const Messages& message : *messages) {
-        if (TextOf(message.body) != "joined_room") continue;
-        AddPlayer(map, TextOf(message.fromId), LOL_HeadImgFind, fid, std::nullopt);
+    std::vector<std::string> ids;
+    for (const Messages& message : *messages)
+        if (TextOf(message.body) == "joined_room") ids.push_back(TextOf(message.fromId));
+    if (g_oneAtATime) {
+        for (const std::string& id : ids)
+            AddPlayer(map, id, Asking{LOL_HeadImgFind}, fid, std::nullopt);
+        return;
     }
+    support::TeamWork work(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) work.Start(i, ids[i], CachedHeadImg);
+    work.Wait();
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        AddPlayer(map, ids[i], Replay{work[i]}, fid, std::nullopt);
+}
+
+// The one entry of the champion table named like the player's champion;
+// none when no entry or more than one is.
+const Hero* OnlyEntry(const Allplayer& live) {
+    const auto table = ChampionTable();
+    if (!table) throw LinkError("no champion table");
+    const auto* heroes = Get(table->hero);
+    if (!heroes) throw LinkError("the champion table has no champions");
+    const Hero* found = nullptr;
+    int matches = 0;
+    for (const Hero& hero : *heroes) {
+        if (hero.name == live.championName) {
+            found = &hero;
+            ++matches;
+        }
+    }
+    return matches == 1 ? found : nullptr;
+}
+
+std::string ChampionIconPath(const Hero& hero) {
+    return "/lol-game-data/assets/v1/champion-icons/" + TextOf(hero.heroId) + ".png";
+}
+
+// The summoner id behind a live player's name; none leaves the player out.
+std::optional<std::string> SummonerByName(const Allplayer& live) {
+    const auto summoner = LOL_JSON::ToJson<SummonersRootobject>(
+        LOL_HTTP::LOL_GET("/lol-summoner/v1/summoners?name=" + UrlEncode(TextOf(live.summonerName)))
+            .text);
+    if (!summoner || summoner->summonerId == 0) return std::nullopt;
+    return std::to_string(summoner->summonerId);
 }
 
 void FindAllPlayers(PlayerMap& map) {
     const auto game = LOL_JSON::ToJson<AllgamedataRootobject>(
         LOL_HTTP::HTTP_GET("https://localhost:2999/liveclientdata/allgamedata").text);
     if (!game || !Get(game->allPlayers)) return;
-    for (const Allplayer& live : *Get(game->allPlayers)) {
-        const auto summoner = LOL_JSON::ToJson<SummonersRootobject>(
-            LOL_HTTP::LOL_GET("/lol-summoner/v1/summoners?name=" +
-                              UrlEncode(TextOf(live.summonerName)))
-                .text);
-        if (!summoner || summoner->summonerId == 0) continue;
-        const std::string id = std::to_string(summoner->summonerId);
-        auto picture = [&live](const std::string& summonerId) -> lol::Bytes {
-            const auto table = ChampionTable();
-            if (!table) throw LinkError("no champion table");
-            const auto* heroes = Get(table->hero);
-            if (!heroes) throw LinkError("the champion table has no champions");
-            const Hero* found = nullptr;
-            int matches = 0;
-            for (const Hero& hero : *heroes) {
-                if (hero.name == live.championName) {
-                    found = &hero;
-                    ++matches;
-                }
-            }
-            if (matches != 1) return LOL_HeadImgFind(summonerId);
-            auto icon = LOL_HTTP::LOL_GET("/lol-game-data/assets/v1/champion-icons/" +
-                                          TextOf(found->heroId) + ".png");
-            if (icon.bytes.empty()) return std::nullopt;
-            return std::move(icon.bytes);
-        };
-        AddPlayer(map, id, picture, std::nullopt, live.team);
+    const std::vector<Allplayer>& players = *Get(game->allPlayers);
+    if (g_oneAtATime) {
+        for (const Allplayer& live : players) {
+            const auto id = SummonerByName(live);
+            if (!id) continue;
+            // The table's entry is looked up when the picture is due, after
+            // the name and the standings.
+            auto picture = [&live](const std::string& summonerId) -> lol::Bytes {
+                const Hero* hero = OnlyEntry(live);
+                if (!hero) return LOL_HeadImgFind(summonerId);
+                auto icon = LOL_HTTP::LOL_GET(ChampionIconPath(*hero));
+                if (icon.bytes.empty()) return std::nullopt;
+                return std::move(icon.bytes);
+            };
+            AddPlayer(map, *id, Asking{picture}, std::nullopt, live.team);
+        }
+        return;
+    }
+    support::TeamWork work(players.size());
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const Allplayer live = players[i];
+        work.Start(
+            i, [live] { return SummonerByName(live); },
+            [live](const std::string& id, const steps::LogSink& log,
+                   std::function<void(lol::Bytes)> done) {
+                const Hero* hero = OnlyEntry(live);
+                if (!hero) return CachedHeadImg(id, log, std::move(done));
+                support::SessionCache::Fetch(
+                    ChampionIconPath(*hero), support::KeepPicture,
+                    [done = std::move(done)](const steps::Answer& icon) {
+                        if (icon.bytes.empty()) return done(std::nullopt);
+                        done(icon.bytes);
+                    });
+            });
+    }
+    work.Wait();
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        support::PlayerOutcome& outcome = work[i];
+        const auto id = outcome.id.Take(Replay::Write);
+        if (!id) continue;
+        AddPlayer(map, *id, Replay{outcome}, std::nullopt, players[i].team);
     }
 }
 
@@ -135,6 +228,8 @@ PlayerMap Guarded(void (*query)(PlayerMap&)) {
 PlayerMap LOL_StateRecordFind() { return Guarded(FindOwnTeam); }
 
 PlayerMap LOL_StateRecordFindAll() { return Guarded(FindAllPlayers); }
+
+void SetLookupsOneAtATime(bool on) { g_oneAtATime = on; }
 
 void SetChampionTable(std::shared_ptr<const Hero_ListRootobject> table) {
     g_championTable.store(std::move(table));

@@ -35,6 +35,11 @@ PlayerMap LOL_StateRecordFind();
 // Every player of the running game, from the game's live data. Never raises.
 PlayerMap LOL_StateRecordFindAll();
 
+// Both queries look up every player at once, with the client's champion
+// data and pictures kept per session. On, they ask for one thing after
+// another and keep nothing, the way to check that both find the same.
+void SetLookupsOneAtATime(bool on);
+
 // The champion table that the all-players query matches champion names in;
 // the model hands it over once it has loaded it.
 void SetChampionTable(std::shared_ptr<const Hero_ListRootobject> table);

@@ -15,6 +15,7 @@ class Teams : public ops::ClientTest {
 protected:
     void TearDown() override {
         LCUAPI::SetChampionTable(nullptr);
+        LCUAPI::SetLookupsOneAtATime(false);
         ops::ClientTest::TearDown();
     }
 };
@@ -64,6 +65,8 @@ TEST_F(Teams, OwnTeamFromTheChatRoomInMessageOrder) {
     AddRoom(s, {Message("joined_room", "101", 1), Message("hello", "102", 2),
                 Message("joined_room", "102", 3), Message("joined_room", "103", 4)});
     Connect(s);
+    // The requests below come in this order when asked one at a time.
+    LCUAPI::SetLookupsOneAtATime(true);
     const auto map = LCUAPI::LOL_StateRecordFind();
     ASSERT_EQ(map.size(), 3u);
     std::vector<std::string> keys;
@@ -241,6 +244,8 @@ TEST_F(Teams, AllPlayersOfTheRunningGame) {
     s.routeRegex("GET", R"(/lol-game-data/assets/v1/champion-icons/[0-9]+\.png)",
                  {Response::Text("PNG").type("image/png")});
     Connect(s);
+    // The requests below come in this order when asked one at a time.
+    LCUAPI::SetLookupsOneAtATime(true);
     const auto map = LCUAPI::LOL_StateRecordFindAll();
 
     std::vector<std::string> keys;

@@ -6,6 +6,7 @@
 #include "WireCapture.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <signal.h>
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
     server.set_payload_max_length(size_t(1) << 30);
     // Keep-alive connections each hold a worker; the default pool is small.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // A connection serves many requests, not the library's five.
+    server.set_keep_alive_max_count(100000);
 
     auto handle = [&](const httplib::Request& req, httplib::Response& res) {
         const std::string& target = req.target;
@@ -207,6 +210,19 @@ int main(int argc, char** argv) {
     if (!server.bind_to_port("127.0.0.1", port)) {
         std::fprintf(stderr, "LeagueClientUx: cannot listen on 127.0.0.1:%d\n", port);
         return 3;
+    }
+    // The library listens with a queue of 5: a burst of new connections (a
+    // relay with many threads) loses SYNs and waits 1 s for each resend.
+    // Listening again on the same socket only enlarges the queue.
+    for (int fd = 3; fd < 1024; ++fd) {
+        int accepting = 0;
+        socklen_t size = sizeof accepting;
+        sockaddr_in address{};
+        socklen_t addressSize = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 && accepting &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port)
+            ::listen(fd, SOMAXCONN);
     }
 
     std::atomic<bool> signalled{false};
