@@ -108,11 +108,13 @@ std::optional<Config> ReadConfigFile(const std::filesystem::path& path) {
     if (!in) return std::nullopt;
     std::ostringstream buf;
     buf << in.rdbuf();
-    std::string text = std::move(buf).str();
+    return ReadConfigText(std::move(buf).str());
+}
+
+std::optional<Config> ReadConfigText(std::string_view text) {
     // Read as UTF-8 text: a byte-order mark that an editor added is no content.
-    std::string_view body = text;
-    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-    return LOL_JSON::ToJson<Config>(body);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return LOL_JSON::ToJson<Config>(text);
 }
 
 }  // namespace lol

@@ -16,6 +16,10 @@ inline constexpr const char* ConfigFileName = "Config.json";
 // valid Config.
 std::optional<Config> ReadConfigFile(const std::filesystem::path& path = ConfigFileName);
 
+// The record of a settings file's text (a leading byte-order mark is no
+// content); none when it is not a valid Config.
+std::optional<Config> ReadConfigText(std::string_view text);
+
 // Replaces the file with the record as compact JSON (UTF-8, no byte-order
 // mark). The new content goes to a temporary file beside it, is flushed to
 // disk and then renamed over the old one, so a write that fails midway
