@@ -25,7 +25,11 @@ std::string LOL_GetSelectHero();
 // in the background (lol::RunAsync).
 void LOL_ChooseHeroes(std::int32_t id);
 
-// Chinese status text of a phase.
+// Chinese status text of a phase; an unknown phase shows elided.
 std::string GameToState(std::string_view phase);
+
+// text when it has at most maxChars characters, else its first maxChars
+// followed by "…": what a status line or log line shows of an answer.
+std::string Elided(std::string_view text, std::size_t maxChars = 32);
 
 }  // namespace LCUAPI

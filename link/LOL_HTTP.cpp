@@ -11,6 +11,8 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,9 @@ namespace {
 
 constexpr long kChannelTimeoutMs = 3000;
 constexpr long kWebTimeoutMs = 120000;
+// No answer of the client or the web is near this; a larger one is refused.
+constexpr std::size_t kMaxAnswerBytes = std::size_t(32) << 20;
+constexpr int kRelayStartMs = 3000;
 constexpr const char* kRelayPort = "8681";
 constexpr const char* kWebReferrer = "https://www.op.gg/";
 #ifdef _WIN32
@@ -270,15 +275,44 @@ std::string DecodeText(const std::vector<std::uint8_t>& body, const char* conten
 
 // ---- one exchange ----
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(user);
-    out->insert(out->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + size * count);
-    return size * count;
+void LogQuietly(const std::string& line) {
+    try {
+        LOL_JSON::Log(line);
+    } catch (...) {
+    }
 }
 
-HttpResult Perform(CURL* easy, const std::string& url, const std::string& method, const std::string& body,
-                   curl_slist* headers, long timeoutMs) {
+struct Received {
     std::vector<std::uint8_t> bytes;
+    bool tooLarge = false;
+};
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* out = static_cast<Received*>(user);
+    const std::size_t n = size * count;
+    if (out->bytes.size() + n > kMaxAnswerBytes) {
+        // Refusing the data ends the transfer: no answer grows without bound.
+        out->tooLarge = true;
+        return 0;
+    }
+    out->bytes.insert(out->bytes.end(), reinterpret_cast<std::uint8_t*>(data),
+                      reinterpret_cast<std::uint8_t*>(data) + n);
+    return n;
+}
+
+int RefuseLargeBody(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Received*>(user)->tooLarge ? 1 : 0;
+}
+
+// What a failed exchange is, for its log line; empty on success.
+struct Outcome {
+    HttpResult result;
+    std::string failure;
+};
+
+Outcome Perform(CURL* easy, const std::string& url, const std::string& method, const std::string& body,
+                curl_slist* headers, long timeoutMs) {
+    Received received;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -293,14 +327,26 @@ HttpResult Perform(CURL* easy, const std::string& url, const std::string& method
     // turns into a GET there, and the relay answers a POST with 307.
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
-    if (curl_easy_perform(easy) != CURLE_OK) return {};
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+    // An announced length over the limit is refused before any byte arrives.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &RefuseLargeBody);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &received);
+    const CURLcode code = curl_easy_perform(easy);
+    if (code != CURLE_OK) {
+        Outcome failed;
+        failed.failure = received.tooLarge || code == CURLE_FILESIZE_EXCEEDED
+                             ? "应答超过" + std::to_string(kMaxAnswerBytes >> 20) + "MB"
+                             : std::string(curl_easy_strerror(code));
+        return failed;
+    }
     char* contentType = nullptr;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
-    HttpResult result;
-    result.text = DecodeText(bytes, contentType);
-    result.bytes = std::move(bytes);
-    return result;
+    Outcome done;
+    done.result.text = DecodeText(received.bytes, contentType);
+    done.result.bytes = std::move(received.bytes);
+    return done;
 }
 
 bool IsLoopbackHost(const std::string& url) {
@@ -358,18 +404,47 @@ void StartRelay(const std::string& port) {
 
 }  // namespace
 
+bool WaitForRelay(int timeoutMs) {
+    GlobalInit();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            if (!g_process) return false;
+        }
+        std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+        if (!easy) return false;
+        curl_easy_setopt(easy.get(), CURLOPT_URL, (std::string("http://127.0.0.1:") + kRelayPort + "/").c_str());
+        curl_easy_setopt(easy.get(), CURLOPT_CONNECT_ONLY, 1L);
+        curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
+        curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, 200L);
+        if (curl_easy_perform(easy.get()) == CURLE_OK) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 void InitHttp(const std::string& port, const std::string& token) {
     GlobalInit();
+    bool started = false;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
+        started = !g_process;
         StartRelay(port);
+        started = started && g_process;
         g_hostPort = kRelayPort;
         g_authorization = "Basic " + lol::Base64Encode("riot:" + token);
         g_client.reset();
         g_initialised = true;
     }
     std::string path = "/SetPort/" + EscapeSegment(port);
-    lol::RunAsync([path] { LOL_GET(path); });
+    // A relay started just now takes a moment to listen; its port request
+    // waits for that instead of getting lost.
+    lol::RunAsync([path, started] {
+        if (started) WaitForRelay(kRelayStartMs);
+        LOL_GET(path);
+    });
 }
 
 HttpResult Http(const std::string& path, const std::string& method, const std::string& body) {
@@ -390,7 +465,10 @@ HttpResult Http(const std::string& path, const std::string& method, const std::s
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-        return Perform(easy, client->baseUrl + path, method, body, client->headers.list, kChannelTimeoutMs);
+        Outcome outcome =
+            Perform(easy, client->baseUrl + path, method, body, client->headers.list, kChannelTimeoutMs);
+        if (!outcome.failure.empty()) LogQuietly("请求失败:" + method + " " + path + ":" + outcome.failure);
+        return std::move(outcome.result);
     } catch (...) {
         return {};
     }
@@ -419,7 +497,11 @@ HttpResult Http_(const std::string& url, const std::string& method, const std::s
             curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, 50L);
             curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         }
-        return Perform(easy.get(), url, method, body, headers.list, kWebTimeoutMs);
+        Outcome outcome = Perform(easy.get(), url, method, body, headers.list, kWebTimeoutMs);
+        // No game running leaves the live-data address unreachable; that is
+        // no failure worth a line, an answer refused for its size is.
+        if (outcome.failure.starts_with("应答超过")) LogQuietly("请求失败:" + method + " " + url + ":" + outcome.failure);
+        return std::move(outcome.result);
     } catch (...) {
         return {};
     }

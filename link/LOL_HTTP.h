@@ -21,6 +21,10 @@ struct HttpResult {
 // port request in the background without waiting for it.
 void InitHttp(const std::string& port, const std::string& token);
 
+// True once the relay this run started accepts connections, waiting up to
+// timeoutMs; false at once when no relay was started.
+bool WaitForRelay(int timeoutMs);
+
 HttpResult Http(const std::string& path, const std::string& method, const std::string& body);
 HttpResult Http_(const std::string& url, const std::string& method, const std::string& body);
 
