@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LCUAPI_Discovery.h"
+#include "ops/LCUAPI_Discovery.h"
 #include "platform/Win32Api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ConfigFile.h"
+#include "config/ConfigFile.h"
 #include "LOL_JSON.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,6 @@
 #include "MainModel.h"
 
 #include <QMetaObject>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +12,7 @@
 namespace {
 
 ViewServices g_views;
+CaptureService g_capture;
 
 std::atomic<std::shared_ptr<const PlayerTable>> g_playerInfo;
 std::atomic<std::shared_ptr<const Hero_ListRootobject>> g_heroc;
@@ -23,7 +23,7 @@ std::atomic<std::shared_ptr<const summonerskillRootobject>> g_summonerskill;
 std::atomic<std::shared_ptr<const std::string>> g_thisGameState;
 // Guarded pointer: cleared by Qt when the window is destroyed.
 QMutex g_windowMutex;
-QPointer<QWidget> g_window;
+QPointer<QObject> g_window;
 
 // Test hook, off unless the variable is set: every status write goes to
 // stdout as one line, so a test can follow the poller from outside.
@@ -39,6 +39,8 @@ bool PrintStatus() {
 
 void MainModel::SetViewServices(ViewServices services) { g_views = std::move(services); }
 const ViewServices& MainModel::Views() { return g_views; }
+void MainModel::SetCaptureService(CaptureService capture) { g_capture = std::move(capture); }
+const CaptureService& MainModel::Capture() { return g_capture; }
 
 std::shared_ptr<const PlayerTable> MainModel::PlayerInfo() { return g_playerInfo.load(); }
 void MainModel::setPlayerInfo(std::shared_ptr<const PlayerTable> v) { g_playerInfo.store(std::move(v)); }
@@ -57,11 +59,11 @@ void MainModel::setSummonerskill(std::shared_ptr<const summonerskillRootobject> 
 std::shared_ptr<const std::string> MainModel::ThisGameState() { return g_thisGameState.load(); }
 void MainModel::setThisGameState(std::shared_ptr<const std::string> v) { g_thisGameState.store(std::move(v)); }
 
-QWidget* MainModel::WindowThis() {
+QObject* MainModel::WindowThis() {
     QMutexLocker lock(&g_windowMutex);
     return g_window.data();
 }
-void MainModel::setWindowThis(QWidget* window) {
+void MainModel::setWindowThis(QObject* window) {
     QMutexLocker lock(&g_windowMutex);
     g_window = window;
 }
@@ -97,9 +99,9 @@ void MainModel::EndStaleRelays() {
 }
 
 void MainModel::MessageBoxA(const QString& text) {
-    QWidget* window = WindowThis();
+    QObject* window = WindowThis();
     if (!window) return;
-    QPointer<QWidget> target(window);
+    QPointer<QObject> target(window);
     QMetaObject::invokeMethod(
         window,
         [target, text] {

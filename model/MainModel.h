@@ -22,7 +22,6 @@
 #include "link/records/ReferenceTables.h"
 #include "link/records/Settings.h"
 
-class QWidget;
 class OneShotTimer;
 
 // The marked players by name.
@@ -32,13 +31,22 @@ using PlayerTable = lol::OrderedMap<std::string, Player>;
 // point fills it in before the model is created.
 struct ViewServices {
     // A toast on the window (UI thread).
-    std::function<void(QWidget* window, const QString& text)> ShowMessage;
+    std::function<void(QObject* window, const QString& text)> ShowMessage;
     // The help dialogs over the window (UI thread).
-    std::function<void(QWidget* window)> ShowSupport;
-    std::function<void(QWidget* window)> ShowAbout;
+    std::function<void(QObject* window)> ShowSupport;
+    std::function<void(QObject* window)> ShowAbout;
     // "res://Tolvane/..." to a path the resource reader opens.
     std::function<QString(const QString& address)> ResolveResource;
 };
+
+// A capture of the window to a PDF file: the file it was to be written to
+// (empty when none was named) and whether it was.
+struct CaptureOutcome {
+    bool written = false;
+    QString file;
+};
+// The views' window capture, registered by the window (UI thread).
+using CaptureService = std::function<CaptureOutcome(QObject* window)>;
 
 class MainModel : public QObject {
     Q_OBJECT
@@ -69,6 +77,8 @@ public:
 
     static void SetViewServices(ViewServices services);
     static const ViewServices& Views();
+    static void SetCaptureService(CaptureService capture);
+    static const CaptureService& Capture();
 
     // ---- bound properties: readable and settable from any thread ----
     QString Test() const { return get<QString>("Test"); }
@@ -118,13 +128,13 @@ public:
     static void setSummonerskill(std::shared_ptr<const summonerskillRootobject> value);
     static std::shared_ptr<const std::string> ThisGameState();
     static void setThisGameState(std::shared_ptr<const std::string> value);
-    static QWidget* WindowThis();
-    static void setWindowThis(QWidget* window);
+    static QObject* WindowThis();
+    static void setWindowThis(QObject* window);
 
     // ---- instance fields ----
     std::atomic<bool> Isrestart{true};
     std::atomic<bool> RecordQuery{true};
-    QPointer<QWidget> popup;
+    QPointer<QObject> popup;
     QList<QColor> TeamColor;
     // The timer that drives the polling passes; each pass re-arms it.
     std::weak_ptr<OneShotTimer> pollTimer;
@@ -143,7 +153,7 @@ public:
 
     // ---- record board ----
     Q_INVOKABLE void RecordQueryClick();
-    void bind(QWidget* root);
+    void bind(QObject* root);
 
     // ---- window commands ----
     Q_INVOKABLE void SwitchUI();
@@ -152,13 +162,6 @@ public:
     Q_INVOKABLE void About();
     Q_INVOKABLE void AutomaticBP();
     void SetHeadImg(const QString& path);
-
-    // The capture file for a local time: "Matchs/yyyy-MM-dd-hh：mm：ss.pdf"
-    // (12-hour clock), with " (2)", " (3)", ... before ".pdf" while the
-    // name is taken.
-    static QString CaptureFileName(const QDateTime& localTime);
-    // Writes window as a vector PDF of its size into file; false on failure.
-    static bool RenderToPdf(QWidget* window, const QString& file);
 
 signals:
     void TestChanged();

@@ -1,11 +1,6 @@
 // The main window's commands, the avatar loader and the record board's
 // entry points.
-#include <QDir>
-#include <QFileInfo>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QWidget>
+#include <QImage>
 
 #include "MainModel.h"
 #include "Pool.h"
@@ -54,44 +49,13 @@ void MainModel::ResolveCurrentHero() {
     }
 }
 
-QString MainModel::CaptureFileName(const QDateTime& localTime) {
-    // The 12-hour clock without a day-half mark, as the captures have
-    // always been named.
-    int hour = localTime.time().hour() % 12;
-    if (hour == 0) hour = 12;
-    const QChar colon(0xFF1A);
-    QString stem = localTime.toString(QStringLiteral("yyyy-MM-dd-")) + QStringLiteral("%1").arg(hour, 2, 10, QChar('0')) +
-                   colon + localTime.toString(QStringLiteral("mm")) + colon + localTime.toString(QStringLiteral("ss"));
-    QString name = QStringLiteral("Matchs/") + stem + QStringLiteral(".pdf");
-    // A capture never replaces an earlier one with the same name.
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = QStringLiteral("Matchs/%1 (%2).pdf").arg(stem).arg(n);
-    return name;
-}
-
-bool MainModel::RenderToPdf(QWidget* window, const QString& file) {
-    if (!window) return false;
-    QPdfWriter writer(file);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QSizeF(window->width(), window->height()), QPageSize::Point, QString(),
-                                 QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    window->render(&painter);
-    return painter.end() && QFileInfo(file).size() > 0;
-}
-
 void MainModel::CShooting() {
-    QWidget* window = WindowThis();
-    if (!QDir().mkpath(QStringLiteral("Matchs")) || !window) {
-        LogQuietly("拍摄失败:CShooting");
-        MessageBoxA(QStringLiteral("拍摄失败"));
-        return;
-    }
-    QString file = CaptureFileName(QDateTime::currentDateTime());
-    if (!RenderToPdf(window, file)) {
-        LogQuietly("拍摄失败:CShooting:" + file.toStdString());
+    QObject* window = WindowThis();
+    CaptureOutcome shot;
+    if (window && Capture()) shot = Capture()(window);
+    if (!shot.written) {
+        LogQuietly(shot.file.isEmpty() ? std::string("拍摄失败:CShooting")
+                                       : "拍摄失败:CShooting:" + shot.file.toStdString());
         MessageBoxA(QStringLiteral("拍摄失败"));
         return;
     }
@@ -99,12 +63,12 @@ void MainModel::CShooting() {
 }
 
 void MainModel::SupportAuthor() {
-    QWidget* window = WindowThis();
+    QObject* window = WindowThis();
     if (window && Views().ShowSupport) Views().ShowSupport(window);
 }
 
 void MainModel::About() {
-    QWidget* window = WindowThis();
+    QObject* window = WindowThis();
     if (window && Views().ShowAbout) Views().ShowAbout(window);
 }
 
@@ -127,8 +91,8 @@ void MainModel::RecordQueryClick() {
     LogQuietly("战绩查询暂不可用:RecordQueryClick");
 }
 
-void MainModel::bind(QWidget* root) {
+void MainModel::bind(QObject* root) {
     // The placeholder cards come with the record board; until then the
     // board is only looked up.
-    if (root) root->findChild<QWidget*>(QStringLiteral("ViewInfo"));
+    if (root) root->findChild<QObject*>(QStringLiteral("ViewInfo"));
 }

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "MainModel.h"
-#include "link/ConfigFile.h"
+#include "link/config/ConfigFile.h"
 #include "link/LCUAPI.h"
 #include "link/LOL_JSON.h"
 

@@ -3,7 +3,6 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <charconv>
 #include <exception>
 
@@ -107,7 +106,7 @@ void MainModel::PollGameState() {
                 auto now = ThisGameState();
                 int delayMs = *now == "ChampSelect" ? 2000 : *now == "InProgress" ? 25000 : 0;
                 if (delayMs > 0) {
-                    if (QWidget* window = WindowThis()) {
+                    if (QObject* window = WindowThis()) {
                         QPointer<MainModel> self(this);
                         QMetaObject::invokeMethod(
                             window,

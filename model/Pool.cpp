@@ -4,7 +4,7 @@
 #include <QThreadPool>
 #include <algorithm>
 
-#include "link/Executor.h"
+#include "link/core/Executor.h"
 
 namespace Pool {
 

@@ -16,6 +16,7 @@
 #include "MainModel.h"
 #include "OneShotTimer.h"
 #include "SelectHero.h"
+#include "WindowCapture.h"
 #include "model/Binding.h"
 #include "styled/ElButton.h"
 #include "styled/ElSwitch.h"
@@ -370,6 +371,7 @@ void Window1::InitializeComponent() {
 
 void Window1::OnInitialized() {
     MainModel::setWindowThis(this);
+    MainModel::SetCaptureService(&WindowCapture::Capture);
     if (!model_) return;
     MainModel* model = model_;
     timer1 = std::make_shared<OneShotTimer>([model](QObject* state) { model->DoState(state); }, this,

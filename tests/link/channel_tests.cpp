@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "LCUAPI_Discovery.h"
+#include "ops/LCUAPI_Discovery.h"
 #include "LOL_HTTP.h"
 #include "LinkTestSupport.h"
 #include "TestPeers.h"

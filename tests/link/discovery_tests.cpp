@@ -1,8 +1,8 @@
 // Cutting values out of texts between two markers.
 #include <gtest/gtest.h>
 
-#include "LCUAPI_Discovery.h"
-#include "LinkError.h"
+#include "ops/LCUAPI_Discovery.h"
+#include "core/LinkError.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "LCUAPI_Discovery.h"
+#include "ops/LCUAPI_Discovery.h"
 #include "LinkTestSupport.h"
 #include "TestPeers.h"
 #include "platform/Win32Api.h"

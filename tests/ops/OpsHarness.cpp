@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "Executor.h"
+#include "core/Executor.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
 

@@ -3,9 +3,9 @@
 
 #include "LCUAPI.h"
 #include "LOL_JSON.h"
-#include "LinkError.h"
+#include "core/LinkError.h"
 #include "OpsHarness.h"
-#include "Executor.h"
+#include "core/Executor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LCUAPI.h"
-#include "LinkError.h"
+#include "core/LinkError.h"
 #include "OpsHarness.h"
 
 namespace {

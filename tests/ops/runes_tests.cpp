@@ -5,7 +5,7 @@
 
 #include "LCUAPI.h"
 #include "LOL_JSON.h"
-#include "LinkError.h"
+#include "core/LinkError.h"
 #include "OpsHarness.h"
 
 namespace {

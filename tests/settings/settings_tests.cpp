@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ConfigFile.h"
+#include "config/ConfigFile.h"
 #include "LOL_JSON.h"
 
 namespace fs = std::filesystem;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <filesystem>
 #include "Window1.h"
+#include "WindowCapture.h"
 #include "styled/MessageBox.h"
 #include "styled/PictureBox.h"
 #include "styled/Styles.h"
@@ -52,7 +53,7 @@ protected:
         previous_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(dir_.str()));
         MainModel::SetViewServices({
-            [](QWidget* w, const QString& text) { CPF_ElementUI::MessageBox::Show(w, text); },
+            [](QObject* w, const QString& text) { CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text); },
             {}, {},
             [](const QString& address) { return Styles::ResolveResource(address); },
         });
@@ -190,10 +191,10 @@ TEST(CaptureName, TwelveHourClockWithFullWidthColons) {
                  {QTime(0, 30, 0), "Matchs/2022-04-07-12：30：00.pdf"},
                  {QTime(12, 0, 1), "Matchs/2022-04-07-12：00：01.pdf"}};
     for (const Case& c : cases)
-        EXPECT_EQ(MainModel::CaptureFileName(QDateTime(QDate(2022, 4, 7), c.time)), QString::fromUtf8(c.name));
+        EXPECT_EQ(WindowCapture::CaptureFileName(QDateTime(QDate(2022, 4, 7), c.time)), QString::fromUtf8(c.name));
     QDir().mkpath(QStringLiteral("Matchs"));
     testpeers::WriteFile(dir / "Matchs" / "2022-04-07-02：05：09.pdf", "x");
-    EXPECT_EQ(MainModel::CaptureFileName(QDateTime(QDate(2022, 4, 7), QTime(14, 5, 9))),
+    EXPECT_EQ(WindowCapture::CaptureFileName(QDateTime(QDate(2022, 4, 7), QTime(14, 5, 9))),
               QStringLiteral("Matchs/2022-04-07-02：05：09 (2).pdf"));
     QDir::setCurrent(previous);
 }

@@ -6,7 +6,7 @@
 #include "LCUAPI_Support.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
-#include "LinkError.h"
+#include "core/LinkError.h"
 #include "records/Records.h"
 
 namespace LCUAPI {

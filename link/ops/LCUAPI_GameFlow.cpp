@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "Executor.h"
+#include "core/Executor.h"
 #include "LCUAPI_Support.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
-#include "LinkError.h"
+#include "core/LinkError.h"
 #include "records/Records.h"
 
 namespace LCUAPI {

@@ -3,10 +3,10 @@
 #include <ctime>
 #include <vector>
 
-#include "Executor.h"
+#include "core/Executor.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
-#include "LinkError.h"
+#include "core/LinkError.h"
 #include "records/Records.h"
 
 namespace LCUAPI {

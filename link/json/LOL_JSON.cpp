@@ -7,7 +7,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "LinkError.h"
+#include "core/LinkError.h"
 #include "text/Utf.h"
 
 namespace fs = std::filesystem;

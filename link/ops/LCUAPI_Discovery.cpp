@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "LOL_HTTP.h"
-#include "LinkError.h"
+#include "core/LinkError.h"
 #include "platform/Win32Api.h"
 
 namespace LCUAPI {

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <optional>
 
-#include "Executor.h"
+#include "core/Executor.h"
 #include "json/Base64.h"
 #include "platform/Win32Api.h"
 #include "text/Utf.h"
