@@ -4,26 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "GamePoller.h"
 #include "Pool.h"
-#include "link/LCUAPI.h"
-#include "link/LOL_JSON.h"
-#include "link/platform/Win32Api.h"
+#include "SettingsStore.h"
 
 namespace {
-
-ViewServices g_views;
-CaptureService g_capture;
-
-std::atomic<std::shared_ptr<const PlayerTable>> g_playerInfo;
-std::atomic<std::shared_ptr<const Hero_ListRootobject>> g_heroc;
-std::atomic<std::shared_ptr<const HeroInfo>> g_select;
-std::atomic<std::shared_ptr<const Config>> g_config;
-std::atomic<std::shared_ptr<const Runeobject>> g_runList;
-std::atomic<std::shared_ptr<const summonerskillRootobject>> g_summonerskill;
-std::atomic<std::shared_ptr<const std::string>> g_thisGameState;
-// Guarded pointer: cleared by Qt when the window is destroyed.
-QMutex g_windowMutex;
-QPointer<QObject> g_window;
 
 // Test hook, off unless the variable is set: every status write goes to
 // stdout as one line, so a test can follow the poller from outside.
@@ -37,38 +22,37 @@ bool PrintStatus() {
 
 }  // namespace
 
-void MainModel::SetViewServices(ViewServices services) { g_views = std::move(services); }
-const ViewServices& MainModel::Views() { return g_views; }
-void MainModel::SetCaptureService(CaptureService capture) { g_capture = std::move(capture); }
-const CaptureService& MainModel::Capture() { return g_capture; }
+void MainModel::SetViewServices(ViewServices services) { SharedState::Get().views = std::move(services); }
+const ViewServices& MainModel::Views() { return SharedState::Get().views; }
+void MainModel::SetCaptureService(CaptureService capture) { SharedState::Get().capture = std::move(capture); }
+const CaptureService& MainModel::Capture() { return SharedState::Get().capture; }
 
-std::shared_ptr<const PlayerTable> MainModel::PlayerInfo() { return g_playerInfo.load(); }
-void MainModel::setPlayerInfo(std::shared_ptr<const PlayerTable> v) { g_playerInfo.store(std::move(v)); }
-std::shared_ptr<const Hero_ListRootobject> MainModel::heroc() { return g_heroc.load(); }
-void MainModel::setHeroc(std::shared_ptr<const Hero_ListRootobject> v) { g_heroc.store(std::move(v)); }
-std::shared_ptr<const HeroInfo> MainModel::Select() { return g_select.load(); }
-void MainModel::setSelect(std::shared_ptr<const HeroInfo> v) { g_select.store(std::move(v)); }
-std::shared_ptr<const Config> MainModel::config() { return g_config.load(); }
-void MainModel::setConfig(std::shared_ptr<const Config> v) { g_config.store(std::move(v)); }
-std::shared_ptr<const Runeobject> MainModel::RunList() { return g_runList.load(); }
-void MainModel::setRunList(std::shared_ptr<const Runeobject> v) { g_runList.store(std::move(v)); }
-std::shared_ptr<const summonerskillRootobject> MainModel::Summonerskill() { return g_summonerskill.load(); }
+std::shared_ptr<const PlayerTable> MainModel::PlayerInfo() { return SharedState::Get().playerInfo.load(); }
+void MainModel::setPlayerInfo(std::shared_ptr<const PlayerTable> v) { SharedState::Get().playerInfo.store(std::move(v)); }
+std::shared_ptr<const Hero_ListRootobject> MainModel::heroc() { return SharedState::Get().heroc.load(); }
+void MainModel::setHeroc(std::shared_ptr<const Hero_ListRootobject> v) { SharedState::Get().heroc.store(std::move(v)); }
+std::shared_ptr<const HeroInfo> MainModel::Select() { return SharedState::Get().select.load(); }
+void MainModel::setSelect(std::shared_ptr<const HeroInfo> v) { SharedState::Get().select.store(std::move(v)); }
+std::shared_ptr<const Config> MainModel::config() { return SharedState::Get().config.load(); }
+void MainModel::setConfig(std::shared_ptr<const Config> v) { SharedState::Get().config.store(std::move(v)); }
+std::shared_ptr<const Runeobject> MainModel::RunList() { return SharedState::Get().runList.load(); }
+void MainModel::setRunList(std::shared_ptr<const Runeobject> v) { SharedState::Get().runList.store(std::move(v)); }
+std::shared_ptr<const summonerskillRootobject> MainModel::Summonerskill() {
+    return SharedState::Get().summonerskill.load();
+}
 void MainModel::setSummonerskill(std::shared_ptr<const summonerskillRootobject> v) {
-    g_summonerskill.store(std::move(v));
+    SharedState::Get().summonerskill.store(std::move(v));
 }
-std::shared_ptr<const std::string> MainModel::ThisGameState() { return g_thisGameState.load(); }
-void MainModel::setThisGameState(std::shared_ptr<const std::string> v) { g_thisGameState.store(std::move(v)); }
-
-QObject* MainModel::WindowThis() {
-    QMutexLocker lock(&g_windowMutex);
-    return g_window.data();
-}
-void MainModel::setWindowThis(QObject* window) {
-    QMutexLocker lock(&g_windowMutex);
-    g_window = window;
+std::shared_ptr<const std::string> MainModel::ThisGameState() { return SharedState::Get().thisGameState.load(); }
+void MainModel::setThisGameState(std::shared_ptr<const std::string> v) {
+    SharedState::Get().thisGameState.store(std::move(v));
 }
 
-MainModel::MainModel() {
+QObject* MainModel::WindowThis() { return SharedState::Get().window(); }
+void MainModel::setWindowThis(QObject* window) { SharedState::Get().setWindow(window); }
+
+MainModel::MainModel()
+    : poller_(std::make_unique<GamePoller>(*this)), settings_(std::make_unique<SettingsStore>(*this)) {
     TeamColor = {QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFF0000), QColor::fromRgba(0xFF800080),
                  QColor::fromRgba(0xFF008000), QColor(210, 180, 140, 255),  QColor::fromRgba(0xFF0000FF),
                  QColor("#008000"),            QColor("#BBFFEE"),           QColor("#00BBFF"),
@@ -76,27 +60,28 @@ MainModel::MainModel() {
     setTest(QStringLiteral("默认的数据内容"));
     setUiSwitchName(QStringLiteral("功能"));
 
-    EndStaleRelays();
-    const bool startedRelay = Discover();
+    poller_->EndStaleRelays();
+    const bool startedRelay = GamePoller::Discover();
     // The load asks for the champion's picture first thing: the relay must
     // know the client's port by then.
     Pool::Run([this, startedRelay] {
-        if (startedRelay) RepeatPortRequest();
+        if (startedRelay) GamePoller::RepeatPortRequest();
         LoadLocalData();
     });
 }
 
 MainModel::~MainModel() = default;
 
-void MainModel::EndStaleRelays() {
-    try {
-        for (const auto& relay : Win32Api::GetProcessesByName("Portrelay", true)) {
-            if (!Win32Api::CloseMainWindow(relay)) Win32Api::Kill(relay);
-        }
-    } catch (...) {
-        MessageBoxA(QStringLiteral("错误！！！"));
-    }
+void MainModel::InitConfig() { settings_->Load(); }
+void MainModel::SaveConfig() { settings_->Save(); }
+
+void MainModel::DoState(QObject*) {
+    Pool::Run([this] { PollGameState(); });
 }
+
+// The chosen champion goes to the pass as it is now; a later choice counts
+// from the next pass on.
+void MainModel::PollGameState() { poller_->Pass(Select()); }
 
 void MainModel::MessageBoxA(const QString& text) {
     QObject* window = WindowThis();
@@ -105,7 +90,7 @@ void MainModel::MessageBoxA(const QString& text) {
     QMetaObject::invokeMethod(
         window,
         [target, text] {
-            if (target && g_views.ShowMessage) g_views.ShowMessage(target, text);
+            if (target && Views().ShowMessage) Views().ShowMessage(target, text);
         },
         Qt::QueuedConnection);
 }

@@ -1,6 +1,7 @@
-// The main view-model: the properties the main window binds by name, the
-// state shared process-wide, and the commands, the polling pass and the
-// settings file behind them.
+// The main view-model: the properties the main window binds by name and the
+// commands behind them. The polling pass (GamePoller), the settings file
+// (SettingsStore) and the process-wide state (SharedState) have classes of
+// their own; the static accessors here read and write that state.
 #pragma once
 
 #include <QColor>
@@ -19,34 +20,14 @@
 #include <optional>
 #include <string>
 
+#include "SharedState.h"
+#include "ViewServices.h"
 #include "link/records/ReferenceTables.h"
 #include "link/records/Settings.h"
 
+class GamePoller;
 class OneShotTimer;
-
-// The marked players by name.
-using PlayerTable = lol::OrderedMap<std::string, Player>;
-
-// What the model needs of the views without depending on them; the entry
-// point fills it in before the model is created.
-struct ViewServices {
-    // A toast on the window (UI thread).
-    std::function<void(QObject* window, const QString& text)> ShowMessage;
-    // The help dialogs over the window (UI thread).
-    std::function<void(QObject* window)> ShowSupport;
-    std::function<void(QObject* window)> ShowAbout;
-    // "res://Tolvane/..." to a path the resource reader opens.
-    std::function<QString(const QString& address)> ResolveResource;
-};
-
-// A capture of the window to a PDF file: the file it was to be written to
-// (empty when none was named) and whether it was.
-struct CaptureOutcome {
-    bool written = false;
-    QString file;
-};
-// The views' window capture, registered by the window (UI thread).
-using CaptureService = std::function<CaptureOutcome(QObject* window)>;
+class SettingsStore;
 
 class MainModel : public QObject {
     Q_OBJECT
@@ -112,8 +93,8 @@ public:
     bool IsDrawBackground() const { return get<bool>("IsDrawBackground"); }
     void setIsDrawBackground(bool v) { put("IsDrawBackground", v, &MainModel::IsDrawBackgroundChanged); }
 
-    // ---- process-wide state: each value is replaced whole and published
-    // atomically; readers get the current one (null: none) ----
+    // ---- process-wide state (SharedState): each value is replaced whole
+    // and published atomically; readers get the current one (null: none) ----
     static std::shared_ptr<const PlayerTable> PlayerInfo();
     static void setPlayerInfo(std::shared_ptr<const PlayerTable> value);
     static std::shared_ptr<const Hero_ListRootobject> heroc();
@@ -199,15 +180,13 @@ private:
         emit(this->*changed)();
     }
 
-    void EndStaleRelays();
-    // Client discovery; true when it has just started the relay.
-    static bool Discover();
-    // Waits (briefly) for a just started relay and sends the port request again.
-    static void RepeatPortRequest();
     void ResolveCurrentHero();
     void LoadSelectedHeadImage(const QString& path);
     std::optional<std::string> ReadResourceText(const char* address);
 
     mutable QMutex storeMutex_;
     QHash<QByteArray, QVariant> store_;
+
+    std::unique_ptr<GamePoller> poller_;
+    std::unique_ptr<SettingsStore> settings_;
 };

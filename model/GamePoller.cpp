@@ -1,4 +1,5 @@
-// The polling pass: one at a time, 1.5 s after the previous one ended.
+#include "GamePoller.h"
+
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
@@ -61,53 +62,65 @@ bool WaitForRelay(int timeoutMs) {
 // The port request leaves without waiting and is lost when the relay is not
 // up yet, which would leave every later request unanswered until the client
 // restarts; so once a just started relay listens, it is sent once more.
-bool MainModel::Discover() {
+bool GamePoller::Discover() {
     const bool hadRelay = LOL_HTTP::process().has_value();
     LCUAPI::lockfileInit();
     return !hadRelay && LOL_HTTP::process();
 }
 
-void MainModel::RepeatPortRequest() {
+void GamePoller::RepeatPortRequest() {
     if (WaitForRelay(3000)) LCUAPI::lockfileInit();
 }
 
-void MainModel::DoState(QObject*) {
-    Pool::Run([this] { PollGameState(); });
+GamePoller::GamePoller(MainModel& model) : model_(model) {}
+
+void GamePoller::EndStaleRelays() {
+    try {
+        for (const auto& relay : Win32Api::GetProcessesByName("Portrelay", true)) {
+            if (!Win32Api::CloseMainWindow(relay)) Win32Api::Kill(relay);
+        }
+    } catch (...) {
+        model_.MessageBoxA(QStringLiteral("错误！！！"));
+    }
 }
 
-void MainModel::PollGameState() {
+void GamePoller::PickChampion(const std::shared_ptr<const HeroInfo>& chosen) {
+    auto id = chosen ? ParseId(chosen->ID) : std::nullopt;
+    if (id)
+        LCUAPI::LOL_ChooseHeroes(*id);
+    else
+        LogQuietly("未选择英雄或英雄ID无效,跳过自动选择:LOL_ChooseHeroes");
+}
+
+void GamePoller::Pass(const std::shared_ptr<const HeroInfo>& chosen) {
+    MainModel& m = model_;
     try {
         auto clients = Win32Api::GetProcessesByName("LeagueClientUx");
         if (clients.empty()) {
-            Isrestart = true;
-            setGameStateStr(QStringLiteral("状态: 客户端已关闭"));
-        } else if (Isrestart) {
+            m.Isrestart = true;
+            m.setGameStateStr(QStringLiteral("状态: 客户端已关闭"));
+        } else if (m.Isrestart) {
             if (Discover()) RepeatPortRequest();
-            Isrestart = false;
-            setGameStateStr(QStringLiteral("状态: 初始化完成"));
+            m.Isrestart = false;
+            m.setGameStateStr(QStringLiteral("状态: 初始化完成"));
         } else {
             std::string phase = LCUAPI::LOL_GameState();
-            setGameStateStr(QStringLiteral("状态: ") + QString::fromStdString(LCUAPI::GameToState(phase)));
-            auto last = ThisGameState();
+            m.setGameStateStr(QStringLiteral("状态: ") + QString::fromStdString(LCUAPI::GameToState(phase)));
+            auto last = MainModel::ThisGameState();
             if (!last || *last != phase) {
-                setThisGameState(std::make_shared<const std::string>(phase));
-                if (IsReadyCheck() && phase == "ReadyCheck") {
+                MainModel::setThisGameState(std::make_shared<const std::string>(phase));
+                if (m.IsReadyCheck() && phase == "ReadyCheck") {
                     // Never a phase: the next pass sees a change and accepts again.
-                    setThisGameState(std::make_shared<const std::string>("123"));
+                    MainModel::setThisGameState(std::make_shared<const std::string>("123"));
                     LCUAPI::LOL_AcceptMatch();
-                } else if (IsChampSelect() && phase == "ChampSelect") {
-                    auto select = Select();
-                    auto id = select ? ParseId(select->ID) : std::nullopt;
-                    if (id)
-                        LCUAPI::LOL_ChooseHeroes(*id);
-                    else
-                        LogQuietly("未选择英雄或英雄ID无效,跳过自动选择:LOL_ChooseHeroes");
+                } else if (m.IsChampSelect() && phase == "ChampSelect") {
+                    PickChampion(chosen);
                 }
-                auto now = ThisGameState();
+                auto now = MainModel::ThisGameState();
                 int delayMs = *now == "ChampSelect" ? 2000 : *now == "InProgress" ? 25000 : 0;
                 if (delayMs > 0) {
-                    if (QObject* window = WindowThis()) {
-                        QPointer<MainModel> self(this);
+                    if (QObject* window = MainModel::WindowThis()) {
+                        QPointer<MainModel> self(&m);
                         QMetaObject::invokeMethod(
                             window,
                             [self, delayMs, window] {
@@ -126,5 +139,5 @@ void MainModel::PollGameState() {
     } catch (...) {
         LogQuietly("轮询失败:PollGameState");
     }
-    if (auto timer = pollTimer.lock()) timer->Change(kPassIntervalMs);
+    if (auto timer = m.pollTimer.lock()) timer->Change(kPassIntervalMs);
 }
