@@ -1,8 +1,5 @@
 #include "GamePoller.h"
 
-#include <QElapsedTimer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <charconv>
 #include <exception>
@@ -44,19 +41,6 @@ std::optional<std::int32_t> ParseId(const std::optional<std::string>& text) {
     return value;
 }
 
-// True once the relay accepts connections on its port.
-bool WaitForRelay(int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), 8681);
-        if (socket.waitForConnected(200)) return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
-}
-
 }  // namespace
 
 // The port request leaves without waiting and is lost when the relay is not
@@ -69,7 +53,14 @@ bool GamePoller::Discover() {
 }
 
 void GamePoller::RepeatPortRequest() {
-    if (WaitForRelay(3000)) LCUAPI::lockfileInit();
+    // The port request of a just started relay waits for it to listen; what
+    // comes next must not overtake it.
+    LOL_HTTP::WaitForPortRequest(4000);
+}
+
+void GamePoller::Rediscover(const char* why) {
+    LogQuietly(std::string(why) + ",重新读取客户端端口和令牌:PollGameState");
+    if (Discover()) RepeatPortRequest();
 }
 
 GamePoller::GamePoller(MainModel& model) : model_(model) {}
@@ -95,8 +86,8 @@ void GamePoller::PickChampion(const std::shared_ptr<const HeroInfo>& chosen) {
 void GamePoller::Pass(const std::shared_ptr<const HeroInfo>& chosen) {
     MainModel& m = model_;
     try {
-        auto clients = Win32Api::GetProcessesByName("LeagueClientUx");
-        if (clients.empty()) {
+        // Only a process that carries the port and the token is the client.
+        if (!LCUAPI::FindClient()) {
             m.Isrestart = true;
             m.setGameStateStr(QStringLiteral("状态: 客户端已关闭"));
         } else if (m.Isrestart) {
@@ -104,7 +95,13 @@ void GamePoller::Pass(const std::shared_ptr<const HeroInfo>& chosen) {
             m.Isrestart = false;
             m.setGameStateStr(QStringLiteral("状态: 初始化完成"));
         } else {
-            std::string phase = LCUAPI::LOL_GameState();
+            // A relay that has ended is started again before the phase read.
+            if (LOL_HTTP::RelayEnded()) Rediscover("中转程序已退出");
+            auto read = LCUAPI::LOL_ReadGameState();
+            // The client restarted (new port or token) or the relay lost its
+            // port: the next pass talks to the client as it is now.
+            if (!read.answered) Rediscover("客户端无应答");
+            const std::string& phase = read.phase;
             m.setGameStateStr(QStringLiteral("状态: ") + QString::fromStdString(LCUAPI::GameToState(phase)));
             auto last = MainModel::ThisGameState();
             if (!last || *last != phase) {

@@ -11,6 +11,7 @@
 #endif
 
 #include <cerrno>
+#include <condition_variable>
 #include <chrono>
 #include <thread>
 #include <filesystem>
@@ -71,6 +72,11 @@ std::string g_authorization;
 std::shared_ptr<const ChannelClient> g_client;
 std::uint64_t g_generation = 0;
 std::optional<Win32Api::Process> g_process;
+
+// Port requests still on their way, for those who must not overtake them.
+std::mutex g_portMutex;
+std::condition_variable g_portDone;
+int g_portRequests = 0;
 
 std::shared_ptr<const ChannelClient> BuildClient() {
     auto client = std::make_shared<ChannelClient>();
@@ -383,7 +389,12 @@ std::string EscapeSegment(const std::string& s) {
 }
 
 void StartRelay(const std::string& port) {
-    if (g_process) return;
+    if (g_process && !Win32Api::HasExited(*g_process)) return;
+    if (g_process) {
+        // Asking whether it has ended reaped it; a new one takes its place.
+        LogQuietly("中转程序已退出,重新启动:InitHttp");
+        g_process.reset();
+    }
     std::error_code ec;
     auto cwd = std::filesystem::current_path(ec);
     std::string workdir;
@@ -410,7 +421,7 @@ bool WaitForRelay(int timeoutMs) {
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(g_mutex);
-            if (!g_process) return false;
+            if (!g_process || Win32Api::HasExited(*g_process)) return false;
         }
         std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
         if (!easy) return false;
@@ -441,10 +452,31 @@ void InitHttp(const std::string& port, const std::string& token) {
     std::string path = "/SetPort/" + EscapeSegment(port);
     // A relay started just now takes a moment to listen; its port request
     // waits for that instead of getting lost.
+    {
+        std::lock_guard<std::mutex> lock(g_portMutex);
+        ++g_portRequests;
+    }
     lol::RunAsync([path, started] {
+        struct Done {
+            ~Done() {
+                std::lock_guard<std::mutex> lock(g_portMutex);
+                --g_portRequests;
+                g_portDone.notify_all();
+            }
+        } done;
         if (started) WaitForRelay(kRelayStartMs);
         LOL_GET(path);
     });
+}
+
+bool WaitForPortRequest(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_portMutex);
+    return g_portDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_portRequests == 0; });
+}
+
+bool RelayEnded() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_process && Win32Api::HasExited(*g_process);
 }
 
 HttpResult Http(const std::string& path, const std::string& method, const std::string& body) {

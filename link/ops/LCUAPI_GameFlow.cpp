@@ -61,8 +61,18 @@ void ChooseHeroesNow(std::int32_t id) {
 
 }  // namespace
 
-std::string LOL_GameState() {
+std::string LOL_GameState() { return LOL_ReadGameState().phase; }
+
+GameStateRead LOL_ReadGameState() {
     std::string text = LOL_HTTP::LOL_GET("/lol-gameflow/v1/gameflow-phase").text;
+    bool answered = !text.empty();
+    // Error bodies are small; a large answer is no refusal.
+    if (answered && text.front() == '{' && text.size() < 65536) {
+        if (auto error = LOL_JSON::ToJson(text)) {
+            const lol::JValue* status = error->kind() == lol::JValue::Kind::Object ? error->find("httpStatus") : nullptr;
+            if (status && status->kind() == lol::JValue::Kind::Int && status->integer() == 401) answered = false;
+        }
+    }
     // The client answers a JSON string; anything else (a failed request was
     // logged by the channel) is a failed read worth its line.
     const bool isString = text.size() >= 2 && text.front() == '"' && text.back() == '"';
@@ -72,7 +82,7 @@ std::string LOL_GameState() {
         } catch (...) {
         }
     }
-    return WithoutQuotes(std::move(text));
+    return {WithoutQuotes(std::move(text)), answered};
 }
 
 std::string LOL_AcceptMatch() {
