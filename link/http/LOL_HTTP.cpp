@@ -10,6 +10,7 @@
 #include <iconv.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <chrono>
@@ -77,6 +78,8 @@ std::optional<Win32Api::Process> g_process;
 std::mutex g_portMutex;
 std::condition_variable g_portDone;
 int g_portRequests = 0;
+std::mutex g_portSendMutex;
+std::atomic<std::uint64_t> g_portGeneration{0};
 
 std::shared_ptr<const ChannelClient> BuildClient() {
     auto client = std::make_shared<ChannelClient>();
@@ -456,7 +459,8 @@ void InitHttp(const std::string& port, const std::string& token) {
         std::lock_guard<std::mutex> lock(g_portMutex);
         ++g_portRequests;
     }
-    lol::RunAsync([path, started] {
+    const std::uint64_t generation = ++g_portGeneration;
+    lol::RunAsync([path, started, generation] {
         struct Done {
             ~Done() {
                 std::lock_guard<std::mutex> lock(g_portMutex);
@@ -465,7 +469,10 @@ void InitHttp(const std::string& port, const std::string& token) {
             }
         } done;
         if (started) WaitForRelay(kRelayStartMs);
-        LOL_GET(path);
+        // One at a time, and only the latest: a request that waited for a
+        // relay to listen must not land after a newer client's port.
+        std::lock_guard<std::mutex> sending(g_portSendMutex);
+        if (generation == g_portGeneration.load()) LOL_GET(path);
     });
 }
 
