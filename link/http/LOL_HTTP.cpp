@@ -75,11 +75,18 @@ std::uint64_t g_generation = 0;
 std::optional<Win32Api::Process> g_process;
 
 // Port requests still on their way, for those who must not overtake them.
-std::mutex g_portMutex;
-std::condition_variable g_portDone;
-int g_portRequests = 0;
-std::mutex g_portSendMutex;
-std::atomic<std::uint64_t> g_portGeneration{0};
+// Never destroyed: a port request may still finish while the process exits.
+struct PortRequests {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+    std::mutex sending;
+    std::atomic<std::uint64_t> generation{0};
+};
+PortRequests& Ports() {
+    static PortRequests* ports = new PortRequests;
+    return *ports;
+}
 
 std::shared_ptr<const ChannelClient> BuildClient() {
     auto client = std::make_shared<ChannelClient>();
@@ -455,30 +462,34 @@ void InitHttp(const std::string& port, const std::string& token) {
     std::string path = "/SetPort/" + EscapeSegment(port);
     // A relay started just now takes a moment to listen; its port request
     // waits for that instead of getting lost.
+    PortRequests& ports = Ports();
     {
-        std::lock_guard<std::mutex> lock(g_portMutex);
-        ++g_portRequests;
+        std::lock_guard<std::mutex> lock(ports.mutex);
+        ++ports.pending;
     }
-    const std::uint64_t generation = ++g_portGeneration;
+    const std::uint64_t generation = ++ports.generation;
     lol::RunAsync([path, started, generation] {
+        PortRequests& ports = Ports();
         struct Done {
+            PortRequests& ports;
             ~Done() {
-                std::lock_guard<std::mutex> lock(g_portMutex);
-                --g_portRequests;
-                g_portDone.notify_all();
+                std::lock_guard<std::mutex> lock(ports.mutex);
+                --ports.pending;
+                ports.done.notify_all();
             }
-        } done;
+        } done{ports};
         if (started) WaitForRelay(kRelayStartMs);
         // One at a time, and only the latest: a request that waited for a
         // relay to listen must not land after a newer client's port.
-        std::lock_guard<std::mutex> sending(g_portSendMutex);
-        if (generation == g_portGeneration.load()) LOL_GET(path);
+        std::lock_guard<std::mutex> sending(ports.sending);
+        if (generation == ports.generation.load()) LOL_GET(path);
     });
 }
 
 bool WaitForPortRequest(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(g_portMutex);
-    return g_portDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_portRequests == 0; });
+    PortRequests& ports = Ports();
+    std::unique_lock<std::mutex> lock(ports.mutex);
+    return ports.done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ports.pending == 0; });
 }
 
 bool RelayEnded() {
