@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::optional<std::string> port, token;
     for (const auto& a : argv) {
-        if (!port && a.starts_with("--app-port=")) port = a.substr(11);
-        else if (!token && a.starts_with("--remoting-auth-token=")) token = a.substr(22);
+        if (!port && a.starts_with("--app-port="))
+            port = a.substr(11);
+        else if (!token && a.starts_with("--remoting-auth-token="))
+            token = a.substr(22);
     }
     auto found = LCUAPI::ReadClientArguments(line);
     const bool expected = port && token && !port->empty() && !token->empty();

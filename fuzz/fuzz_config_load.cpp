@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "config/ConfigFile.h"
 #include "LOL_JSON.h"
+#include "config/ConfigFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

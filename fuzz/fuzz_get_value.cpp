@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ops/LCUAPI_Discovery.h"
 #include "core/LinkError.h"
+#include "ops/LCUAPI_Discovery.h"
 
 namespace {
 

@@ -36,11 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again || !(*again == *value)) std::abort();
 
     ReadAsEach<SessionRootobject, DLDsessionRootobject, HeroRootobject, LOL1::HistoryRootobject,
-               AllgamedataRootobject, match::MatchRootobject, GradeRootobject, PlayerInfo, SummonersRootobject,
-               PlayerRootobject, PlayerInfoRootobject, std::vector<ConversationsRootobject>,
-               std::vector<Messages>, CurrentObject, std::vector<CurrentObject>, CurrentObjectlist,
-               summaries, Runes_Rootobject, Rune_Pages, Hero_ListRootobject, Runeobject,
-               summonerskillRootobject, Config>(*value);
+               AllgamedataRootobject, match::MatchRootobject, GradeRootobject, PlayerInfo,
+               SummonersRootobject, PlayerRootobject, PlayerInfoRootobject,
+               std::vector<ConversationsRootobject>, std::vector<Messages>, CurrentObject,
+               std::vector<CurrentObject>, CurrentObjectlist, summaries, Runes_Rootobject,
+               Rune_Pages, Hero_ListRootobject, Runeobject, summonerskillRootobject, Config>(
+        *value);
     // The whole typed read once, as the operations call it.
     (void)LOL_JSON::ToJson<SessionRootobject>(text);
     return 0;

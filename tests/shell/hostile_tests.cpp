@@ -1,11 +1,11 @@
 // The real Tolvane, the real relay and the fake client as bad luck and a
 // hostile client would have them: restarts, decoys, odd tokens, a lost or
 // hijacked relay, and answers that are huge, deep, cut short or slow.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,10 +74,12 @@ std::string RawGet(const std::string& target) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string answer;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        std::string request =
+            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         [[maybe_unused]] auto sent = ::send(fd, request.data(), request.size(), 0);
         char buffer[4096];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, size_t(n));
     }
     ::close(fd);
     return answer;
@@ -130,7 +132,8 @@ TEST(Rediscovery, ADecoyWithoutArgumentsIsPassedOver) {
     ASSERT_TRUE(decoy.start(FAKE_CLIENT_BIN, {}));
     Tolvane app;
     app.start();
-    ASSERT_TRUE(app.waitForStatus(kClosed, 20000, 2)) << "a decoy is no client: " << app.statusText();
+    ASSERT_TRUE(app.waitForStatus(kClosed, 20000, 2))
+        << "a decoy is no client: " << app.statusText();
     Scenario lobby = Phases({Response::Text("\"Lobby\"")});
     FakeClient client(lobby);
     ASSERT_TRUE(app.waitForStatus(kLobby)) << app.statusText();
@@ -180,11 +183,14 @@ TEST(Relay, AnEndedRelayIsStartedAgainAndReaped) {
     ASSERT_EQ(before.size(), 1u);
     ::kill(before[0], SIGKILL);
     const size_t reads = client.requests("GET", "/lol-gameflow/v1/gameflow-phase").size();
-    ASSERT_TRUE(WaitFor([&] {
-        auto now = shelltest::ProcessesOf(relay);
-        return now.size() == 1 && now[0] != before[0] &&
-               client.requests("GET", "/lol-gameflow/v1/gameflow-phase").size() > reads;
-    }, 30000)) << app.statusText();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto now = shelltest::ProcessesOf(relay);
+            return now.size() == 1 && now[0] != before[0] &&
+                   client.requests("GET", "/lol-gameflow/v1/gameflow-phase").size() > reads;
+        },
+        30000))
+        << app.statusText();
     // Reaped: the old relay is no zombie of Tolvane's.
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(before[0])));
     EXPECT_TRUE(HasLogLineStartingWith(app, "中转程序已退出"));
@@ -198,9 +204,12 @@ TEST(Relay, BothStartupPictureRequestsReachTheRunningClient) {
     app.start();
     ASSERT_TRUE(app.waitForStatus(kLobby)) << app.statusText();
     EXPECT_TRUE(client.waitForRequests(1));
-    EXPECT_TRUE(WaitFor([&] {
-        return client.requests("GET", "/lol-game-data/assets/v1/champion-icons/1.png").size() == 2;
-    }, 10000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return client.requests("GET", "/lol-game-data/assets/v1/champion-icons/1.png").size() ==
+                   2;
+        },
+        10000));
 }
 
 // ---- hostile answers ----
@@ -222,7 +231,9 @@ struct HostileCase {
     Response answer;
     const char* logPrefix;  // a line the failed pass leaves
 };
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class HostileAnswer : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileAnswer, PollingGoesOnAndTheExitIsPromptWithTheSettingsWritten) {
@@ -230,10 +241,13 @@ TEST_P(HostileAnswer, PollingGoesOnAndTheExitIsPromptWithTheSettingsWritten) {
     FakeClient client(s);
     Tolvane app;
     app.start();
-    ASSERT_TRUE(WaitFor([&] { return client.requests("GET", "/lol-gameflow/v1/gameflow-phase").size() >= 3; },
-                        60000)) << app.statusText();
+    ASSERT_TRUE(WaitFor(
+        [&] { return client.requests("GET", "/lol-gameflow/v1/gameflow-phase").size() >= 3; },
+        60000))
+        << app.statusText();
     ExpectShortStatuses(app);
-    EXPECT_TRUE(HasLogLineStartingWith(app, GetParam().logPrefix)) << testing::PrintToString(LogLines(app));
+    EXPECT_TRUE(HasLogLineStartingWith(app, GetParam().logPrefix))
+        << testing::PrintToString(LogLines(app));
     std::cout << GetParam().name << ": " << PeakMemoryOf(app.process().pid()) << std::endl;
     // Asked to end while a pass may be in the middle of such an answer.
     const auto asked = std::chrono::steady_clock::now();
@@ -242,7 +256,9 @@ TEST_P(HostileAnswer, PollingGoesOnAndTheExitIsPromptWithTheSettingsWritten) {
     ASSERT_TRUE(status.has_value()) << "no exit within 5 s of SIGTERM";
     EXPECT_EQ(*status, 0);
     std::cout << GetParam().name << ": exit "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count()
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - asked)
+                     .count()
               << " ms after SIGTERM" << std::endl;
     EXPECT_NE(app.readFile("Config.json").find("\"IsReadyCheck\":false"), std::string::npos);
 }
@@ -250,12 +266,18 @@ TEST_P(HostileAnswer, PollingGoesOnAndTheExitIsPromptWithTheSettingsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, HostileAnswer,
     testing::Values(
-        HostileCase{"huge_phase", Response::Repeated("x", 20 << 20).type("application/json"), "游戏状态无效"},
+        HostileCase{"huge_phase", Response::Repeated("x", 20 << 20).type("application/json"),
+                    "游戏状态无效"},
         HostileCase{"deep_brackets", Response::Repeated("[", 200 << 10), "游戏状态无效"},
-        HostileCase{"over_the_cap", Response::Repeated("y", 100 << 20), "请求失败:GET /lol-gameflow/v1/gameflow-phase:应答超过32MB"},
-        HostileCase{"truncated", Response::Text("\"Lobby\"" + std::string(4096, ' ')).truncated(10), "客户端无应答"},
-        HostileCase{"slow", Response::Text("\"Lobby\"" + std::string(2048, ' ')).drip(200), "请求失败:GET /lol-gameflow/v1/gameflow-phase"},
-        HostileCase{"server_error", Response::Text("{\"errorCode\":\"RPC_ERROR\",\"httpStatus\":500}", 500), "游戏状态无效"},
+        HostileCase{"over_the_cap", Response::Repeated("y", 100 << 20),
+                    "请求失败:GET /lol-gameflow/v1/gameflow-phase:应答超过32MB"},
+        HostileCase{"truncated", Response::Text("\"Lobby\"" + std::string(4096, ' ')).truncated(10),
+                    "客户端无应答"},
+        HostileCase{"slow", Response::Text("\"Lobby\"" + std::string(2048, ' ')).drip(200),
+                    "请求失败:GET /lol-gameflow/v1/gameflow-phase"},
+        HostileCase{"server_error",
+                    Response::Text("{\"errorCode\":\"RPC_ERROR\",\"httpStatus\":500}", 500),
+                    "游戏状态无效"},
         HostileCase{"garbage", Response::Text("\x01\x7f garbage <html>"), "游戏状态无效"}),
     [](const auto& info) { return std::string(info.param.name); });
 

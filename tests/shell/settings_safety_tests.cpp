@@ -21,8 +21,10 @@ namespace {
 const std::string kClosed = "状态: 客户端已关闭";
 
 const std::string kAnnie =
-    "{\"alias\":\"Annie\",\"ID\":\"1\",\"name\":\"黑暗之女\",\"keywords\":\"安妮,黑暗之女,火女,Annie,anni,"
-    "heianzhinv,huonv,an,hazn,hn\",\"squarePortraitPath\":\"/lol-game-data/assets/v1/champion-icons/1.png\","
+    "{\"alias\":\"Annie\",\"ID\":\"1\",\"name\":\"黑暗之女\",\"keywords\":\"安妮,黑暗之女,火女,"
+    "Annie,anni,"
+    "heianzhinv,huonv,an,hazn,hn\",\"squarePortraitPath\":\"/lol-game-data/assets/v1/"
+    "champion-icons/1.png\","
     "\"HeadImg\":null}";
 
 // A file exactly as Tolvane writes it, with n marked players: whether or
@@ -31,10 +33,12 @@ const std::string kAnnie =
 std::string WrittenForm(int players) {
     std::string out =
         "{\"IsSendHorse\":true,\"IsReadyCheck\":true,\"IsChampSelect\":false,\"IsDrawSOLO\":true,"
-        "\"IsDrawBackground\":false,\"Select\":" + kAnnie + ",\"PlayerInfo\":{";
+        "\"IsDrawBackground\":false,\"Select\":" +
+        kAnnie + ",\"PlayerInfo\":{";
     for (int i = 0; i < players; ++i) {
         const std::string name = "玩家" + std::to_string(i);
-        out += (i ? "," : "") + ("\"" + name + "\":{\"Name\":\"" + name + "\",\"Title\":\"标记\",\"GameId\":null}");
+        out += (i ? "," : "") +
+               ("\"" + name + "\":{\"Name\":\"" + name + "\",\"Title\":\"标记\",\"GameId\":null}");
     }
     return out + "}}";
 }
@@ -79,7 +83,8 @@ TEST_P(EarlyExit, AnExitBeforeTheLoadLeavesTheFileAsItWas) {
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
     ::kill(app.process().pid(), SIGTERM);
     ASSERT_TRUE(app.process().wait(10000).has_value());
-    EXPECT_TRUE(app.readFile("Config.json") == before) << "the file changed on an exit " << GetParam() << " ms in";
+    EXPECT_TRUE(app.readFile("Config.json") == before)
+        << "the file changed on an exit " << GetParam() << " ms in";
 }
 INSTANTIATE_TEST_SUITE_P(Delays, EarlyExit, testing::Values(0, 300, 1000));
 
@@ -116,13 +121,15 @@ TEST(SettingsFile, AFifoIsRefusedWithoutBlocking) {
 TEST(SettingsFile, ASymlinkIsWrittenThroughToItsTarget) {
     Tolvane app;
     fs::create_directories(app.dir() / "real");
-    testpeers::WriteFile(app.dir() / "real" / "settings.json", "{\"IsReadyCheck\":true,\"PlayerInfo\":{}}");
+    testpeers::WriteFile(app.dir() / "real" / "settings.json",
+                         "{\"IsReadyCheck\":true,\"PlayerInfo\":{}}");
     fs::create_symlink("real/settings.json", app.dir() / "Config.json");
     RunAndStop(app);
     EXPECT_TRUE(fs::is_symlink(app.dir() / "Config.json"));
     const std::string target = app.readFile("real/settings.json");
     EXPECT_NE(target.find("\"IsReadyCheck\":true"), std::string::npos) << target;
-    EXPECT_NE(target.find("\"Select\":{"), std::string::npos) << "the exit wrote the target: " << target;
+    EXPECT_NE(target.find("\"Select\":{"), std::string::npos)
+        << "the exit wrote the target: " << target;
 }
 
 TEST(SettingsFile, AnInterruptedSavesTempFileIsCleanedUpAtStart) {
@@ -152,7 +159,8 @@ TEST(SettingsFile, KilledWhileSavingLeavesNoTempFileForEver) {
         EXPECT_TRUE(after == before) << "a killed save never leaves a broken file";
         RunAndStop(app);
         for (const auto& entry : fs::directory_iterator(app.dir()))
-            EXPECT_EQ(entry.path().filename().string().rfind("Config.json.tmp.", 0), std::string::npos)
+            EXPECT_EQ(entry.path().filename().string().rfind("Config.json.tmp.", 0),
+                      std::string::npos)
                 << entry.path();
     }
 }
