@@ -1,5 +1,6 @@
 #include "GamePoller.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <charconv>
 #include <exception>
@@ -14,14 +15,9 @@
 
 namespace {
 
-constexpr int kPassIntervalMs = 1500;
+using LOL_JSON::LogQuietly;
 
-void LogQuietly(const std::string& line) {
-    try {
-        LOL_JSON::Log(line);
-    } catch (...) {
-    }
-}
+constexpr int kPassIntervalMs = 1500;
 
 // A champion id as decimal text: digits with an optional sign and white
 // space around them.

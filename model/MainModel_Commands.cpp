@@ -10,12 +10,7 @@
 
 namespace {
 
-void LogQuietly(const std::string& line) {
-    try {
-        LOL_JSON::Log(line);
-    } catch (...) {
-    }
-}
+using LOL_JSON::LogQuietly;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "json/DateTime.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace lol {
@@ -17,9 +18,9 @@ bool digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
 }
 
 int daysIn(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
+    using namespace std::chrono;
+    const year_month_day_last last{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "LCUAPI_Runes.h"
 
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "core/Executor.h"
@@ -38,15 +39,16 @@ std::string LOL_Setcurrentpage(const CurrentObject& current) {
 }
 
 std::string ChatTimestamp(std::chrono::system_clock::time_point now) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &t);
-#else
-    gmtime_r(&t, &utc);
-#endif
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(now);
+    const auto date = floor<days>(seconds);
+    const year_month_day ymd{date};
+    const hh_mm_ss time{seconds - date};
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "LCUAPI_Support.h"
+#include "text/PercentEncode.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
 #include "core/LinkError.h"
@@ -19,11 +20,8 @@ using support::Get;
 using support::TextOf;
 
 void LogQueryError(std::string_view description) {
-    try {
-        LOL_JSON::Log("查询玩家信息错误:LOL_StateRecordFind:" + std::string(description));
-    } catch (...) {
-        // The query hands back what it found even when the log cannot be written.
-    }
+    // The query hands back what it found even when the log cannot be written.
+    LOL_JSON::LogQuietly("查询玩家信息错误:LOL_StateRecordFind:" + std::string(description));
 }
 
 // The lookups shared by both queries, in the order the client is asked:
@@ -144,24 +142,6 @@ void SetChampionTable(std::shared_ptr<const Hero_ListRootobject> table) {
 
 std::shared_ptr<const Hero_ListRootobject> ChampionTable() { return g_championTable.load(); }
 
-std::string UrlEncode(std::string_view text) {
-    static const char* const hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
-                          c == '!' || c == '*' || c == '(' || c == ')';
-        if (keep) {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string UrlEncode(std::string_view text) { return lol::PercentEncode(text, lol::kFormValue); }
 
 }  // namespace LCUAPI

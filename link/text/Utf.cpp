@@ -20,26 +20,55 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
+std::string ValidUtf8(const std::uint8_t* p, std::size_t n) {
+    std::string out;
+    out.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        std::uint8_t b = p[i];
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        std::size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        if (len == 0 || i + len > n) {
+            lol::AppendUtf8(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = b & (0xFF >> (len + 1));
+        bool ok = true;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+            ok = false;
+        if (!ok) {
+            lol::AppendUtf8(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(p + i), len);
+        i += len;
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    // Made valid first, the decoding below needs no checks of its own.
+    const std::string s = ValidUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::u16string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        std::size_t n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
-        else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-        else { out += u'\uFFFD'; ++i; continue; }
-        if (i + n > s.size()) { out += u'\uFFFD'; break; }
-        bool bad = false;
-        for (std::size_t k = 1; k < n; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 2) { bad = true; break; }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (bad) { out += u'\uFFFD'; ++i; continue; }
+        std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         i += n;
         if (cp >= 0x10000) {
             cp -= 0x10000;

@@ -94,6 +94,28 @@ struct ValueCase {
 
 class ValueConversion : public ::testing::TestWithParam<ValueCase> {};
 
+// {"small":-1.5} -> small_minus1dot5_fails
+std::string ValueCaseName(const testing::TestParamInfo<ValueCase>& info) {
+    std::string name;
+    for (const char* c = info.param.json; *c; ++c) {
+        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))
+            name += *c;
+        else if (*c == ':' || *c == ',' || *c == ' ')
+            name += '_';
+        else if (*c == '-')
+            name += "minus";
+        else if (*c == '.')
+            name += "dot";
+        else if (*c == '{' && c[1] == '}')
+            name += "object";
+        else if (*c == '[' && c[1] == ']')
+            name += "array";
+        else if (*c == '"' && c[1] == '"')
+            name += "emptytext", ++c;
+    }
+    return name + (info.param.ok ? "_reads" : "_fails");
+}
+
 TEST_P(ValueConversion, ReadsOrFailsWhole) {
     EXPECT_EQ(LOL_JSON::ToJson<Sample>(GetParam().json).has_value(), GetParam().ok)
         << GetParam().json;
@@ -122,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{R"({"when":""})", true}, ValueCase{R"({"when":5})", false},
                       ValueCase{R"({"image":"AAEC"})", true},
                       ValueCase{R"({"image":"not base64!"})", false},
-                      ValueCase{R"({"raw":{"a":[1,{"b":null}]}})", true}));
+                      ValueCase{R"({"raw":{"a":[1,{"b":null}]}})", true}),
+    ValueCaseName);
 
 TEST(ToJson, NumbersAndBooleansIntoTextKeepTheirJsonText) {
     auto s = LOL_JSON::ToJson<Sample>(R"({"id":12,"ID":true,"title":1.50})");

@@ -366,7 +366,8 @@ TEST_P(Modes, AnswerWithoutAuthorization) {
     EXPECT_EQ(HttpsGet(client.baseUrl() + "/other").body, kNoRoute);
 }
 
-INSTANTIATE_TEST_SUITE_P(NoAuth, Modes, testing::Values("livedata", "web"));
+INSTANTIATE_TEST_SUITE_P(NoAuth, Modes, testing::Values("livedata", "web"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(FakeClient, CertificateIsForLoopbackAndCanBeTrusted) {
     Scenario s;
@@ -418,7 +419,8 @@ TEST_P(StopSignal, EndsCleanlyWithExitCodeZero) {
     EXPECT_EQ(client.process().wait(10000), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
 
 TEST(FakeClient, SamePortCanBeTakenAgainRightAfterAStop) {
     Scenario s;

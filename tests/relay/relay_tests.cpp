@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ParamName.h"
 #include "RawHttp.h"
 #include "TestPeers.h"
 #include "TlsUpstream.h"
@@ -392,7 +393,8 @@ TEST_P(HostilePort, IsRefusedAndTheClientPortStays) {
 INSTANTIATE_TEST_SUITE_P(Relay, HostilePort,
                          testing::Values("abc", "0", "65536", "8443x", "99999999999", "-1", "+80",
                                          "%38%34%34%33", "80@evil.example", "80%2F..", "0x50",
-                                         "8443%23"));
+                                         "8443%23"),
+                         [](const auto& info) { return testpeers::ParamName(info.param); });
 
 class HostileTarget : public RelayTest, public testing::WithParamInterface<std::string> {};
 
@@ -417,7 +419,8 @@ TEST_P(HostileTarget, IsNeverForwarded) {
 INSTANTIATE_TEST_SUITE_P(Relay, HostileTarget,
                          testing::Values("https://OTHER/lol-x", "//OTHER/lol-x", "@OTHER/lol-x",
                                          "x@OTHER/lol-x", "\\\\OTHER\\lol-x", "/\\OTHER/lol-x",
-                                         "*", "OTHER"));
+                                         "*", "OTHER"),
+                         [](const auto& info) { return testpeers::ParamName(info.param); });
 
 TEST_F(RelayTest, ManyRequestsAtOnceAreEachAnswered) {
     Scenario s;

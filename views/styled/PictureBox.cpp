@@ -2,11 +2,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QThreadPool>
 
-#include "LOL_HTTP.h"
+#include "PictureLoader.h"
 #include "styled/Styles.h"
 
 namespace Styles {
@@ -58,24 +56,12 @@ void PictureBox::load() {
         emit PictureLoaded();
         return;
     }
-    QPointer<PictureBox> self(this);
-    const std::string url = address_.toStdString();
     const QString asked = address_;
-    QThreadPool::globalInstance()->start([self, url, asked] {
-        const auto result = LOL_HTTP::HTTP_GET(url);
-        const QImage image = QImage::fromData(
-            QByteArray(reinterpret_cast<const char*>(result.bytes.data()),
-                       qsizetype(result.bytes.size())));
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, image, asked] {
-                if (!self || self->address_ != asked) return;
-                self->picture_ = image;
-                self->update();
-                emit self->PictureLoaded();
-            },
-            Qt::QueuedConnection);
+    PictureLoader::Load(asked, this, [this, asked](const QImage& image) {
+        if (address_ != asked) return;
+        picture_ = image;
+        update();
+        emit PictureLoaded();
     });
 }
 

@@ -1,7 +1,7 @@
 // A widget drawn with a picture fill given as text, such as
 // "url(res://Tolvane/images/a123654d.png) Clamp Fill". Pictures from the
 // program's resources or local files are read when first drawn; web
-// addresses are fetched in the background when first drawn.
+// addresses come from PictureLoader, in the background, when first drawn.
 #pragma once
 
 #include <QImage>

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "text/Utf.h"
+
 // The constants of Win32Native carry these names.
 #undef PROCESS_VM_READ
 #undef PROCESS_QUERY_INFORMATION
@@ -38,20 +40,14 @@ NtQueryInformationProcessFn NtQueryInformationProcess() {
 
 namespace {
 
+// wchar_t is a UTF-16 unit on Windows: the link's one conversion serves.
 std::wstring Wide(const std::string& s) {
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
+    const std::u16string u = lol::Utf8ToUtf16(s);
+    return std::wstring(u.begin(), u.end());
 }
 
 std::string Utf8(const wchar_t* w, std::size_t len) {
-    if (len == 0) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(len), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(len), s.data(), n, nullptr, nullptr);
-    return s;
+    return lol::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w), len));
 }
 
 struct Handle {

@@ -1,13 +1,7 @@
-#include "LOL_JSON.h"
+#include "text/RuneText.h"
 
-#include <chrono>
-#include <cmath>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 
-#include "core/LinkError.h"
 #include "text/Utf.h"
 
 namespace fs = std::filesystem;
@@ -15,8 +9,6 @@ namespace fs = std::filesystem;
 namespace LOL_JSON {
 
 namespace {
-
-std::mutex g_logMutex;
 
 fs::path Utf8Path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
 
@@ -40,46 +32,6 @@ std::u16string RemoveSpans(const std::u16string& s, char16_t open, char16_t clos
 }
 
 }  // namespace
-
-std::string TimeStampFromWallClock(double seconds) {
-    // nearbyint rounds to nearest, halves to even, under the default mode.
-    return std::to_string(static_cast<std::int64_t>(std::nearbyint(seconds)));
-}
-
-std::string GetTimeStamp() {
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    double frac = std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(t)).count();
-    std::tm local{};
-    // The local calendar reading taken as if it were UTC.
-#ifdef _WIN32
-    localtime_s(&local, &t);
-    std::time_t wall = _mkgmtime(&local);
-#else
-    localtime_r(&t, &local);
-    std::time_t wall = timegm(&local);
-#endif
-    return TimeStampFromWallClock(static_cast<double>(wall) + frac);
-}
-
-const std::string& time_id() {
-    static const std::string id = GetTimeStamp();
-    return id;
-}
-
-std::string LogFileName() { return "日志_" + time_id(); }
-
-void Log(std::string_view data) {
-    std::string line(data);
-    line += "\r\n";
-    const fs::path path = Utf8Path(LogFileName());
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    std::ofstream f(path, std::ios::binary | std::ios::app);
-    if (!f) throw LinkError("cannot open the log file");
-    f.write(line.data(), static_cast<std::streamsize>(line.size()));
-    f.close();
-    if (!f) throw LinkError("cannot write the log file");
-}
 
 std::string ToPos(std::string_view data) {
     if (data == "mid") return "中单";
@@ -118,13 +70,6 @@ std::string ToPath(std::string_view url) {
     if (!last.empty()) p /= Utf8Path(last);
     auto u8 = p.u8string();
     return std::string(u8.begin(), u8.end());
-}
-
-std::optional<lol::JValue> ToJson(std::string_view input) {
-    if (input.empty()) return std::nullopt;
-    auto j = lol::JValue::Parse(input);
-    if (!j || j->isNull()) return std::nullopt;
-    return j;
 }
 
 }  // namespace LOL_JSON
