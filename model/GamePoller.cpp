@@ -51,7 +51,7 @@ bool GamePoller::Discover() {
 void GamePoller::RepeatPortRequest() {
     // The port request of a just started relay waits for it to listen; what
     // comes next must not overtake it.
-    LOL_HTTP::WaitForPortRequest(4000);
+    LOL_HTTP::WaitForPortRequest(15000);
 }
 
 void GamePoller::Rediscover(const char* why) {

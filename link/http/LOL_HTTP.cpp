@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/Executor.h"
 #include "http/Curl.h"
@@ -28,7 +29,7 @@ constexpr long kWebTimeoutMs = 120000;
 constexpr const char* kWebReferrer = "https://www.op.gg/";
 // No answer of the client or the web is near this; a larger one is refused.
 constexpr std::size_t kMaxAnswerBytes = std::size_t(32) << 20;
-constexpr int kRelayStartMs = 3000;
+constexpr int kRelayStartMs = 10000;
 
 // Port requests still on their way, for those who must not overtake them.
 // Never destroyed: a port request may still finish while the process exits.
@@ -226,11 +227,20 @@ void InitHttp(const std::string& port, const std::string& token) {
                 ports.done.notify_all();
             }
         } done{ports};
-        if (started) WaitForRelay(kRelayStartMs);
         // One at a time, and only the latest: a request that waited for a
-        // relay to listen must not land after a newer client's port.
-        std::lock_guard<std::mutex> sending(ports.sending);
-        if (generation == ports.generation.load()) LOL_GET(path);
+        // relay to listen must not land after a newer client's port. A relay
+        // started just now may take a while on a busy machine: its port
+        // request is repeated until it is taken, for a bounded time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRelayStartMs);
+        for (;;) {
+            if (started) WaitForRelay(kRelayStartMs);
+            {
+                std::lock_guard<std::mutex> sending(ports.sending);
+                if (generation != ports.generation.load()) return;
+                if (LOL_GET(path).text == "ok" || !started || std::chrono::steady_clock::now() >= until) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     });
 }
 

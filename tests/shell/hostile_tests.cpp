@@ -209,7 +209,9 @@ TEST(Relay, BothStartupPictureRequestsReachTheRunningClient) {
             return client.requests("GET", "/lol-game-data/assets/v1/champion-icons/1.png").size() ==
                    2;
         },
-        10000));
+        30000))
+        << client.requests("GET", "/lol-game-data/assets/v1/champion-icons/1.png").size() << " picture requests; "
+        << testing::PrintToString(LogLines(app));
 }
 
 // ---- hostile answers ----
