@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 #include "MainModel.h"
 #include "OneShotTimer.h"
@@ -55,7 +56,12 @@ int main(int argc, char** argv) {
         Window1::timer1.reset();
     }
     std::fflush(stdout);
-    // Background jobs end with the process; a request in flight holds it at most a few seconds.
-    Pool::WaitForDone(4000);
+    // The settings are written and every log line is closed; a request in
+    // flight may hold a pool thread for seconds more and must not hold up
+    // the exit, nor meet static destructors on its way out.
+    if (!Pool::WaitForDone(500)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

@@ -49,7 +49,14 @@ bool GamePoller::Discover() {
 }
 
 void GamePoller::RepeatPortRequest() {
-    if (LOL_HTTP::WaitForRelay(3000)) LCUAPI::lockfileInit();
+    // The port request of a just started relay waits for it to listen; what
+    // comes next must not overtake it.
+    LOL_HTTP::WaitForPortRequest(15000);
+}
+
+void GamePoller::Rediscover(const char* why) {
+    LogQuietly(std::string(why) + ",重新读取客户端端口和令牌:PollGameState");
+    if (Discover()) RepeatPortRequest();
 }
 
 GamePoller::GamePoller(MainModel& model) : model_(model) {}
@@ -75,8 +82,8 @@ void GamePoller::PickChampion(const std::shared_ptr<const HeroInfo>& chosen) {
 void GamePoller::Pass(const std::shared_ptr<const HeroInfo>& chosen) {
     MainModel& m = model_;
     try {
-        auto clients = Win32Api::GetProcessesByName("LeagueClientUx");
-        if (clients.empty()) {
+        // Only a process that carries the port and the token is the client.
+        if (!LCUAPI::FindClient()) {
             m.Isrestart = true;
             m.setGameStateStr(QStringLiteral("状态: 客户端已关闭"));
         } else if (m.Isrestart) {
@@ -84,7 +91,13 @@ void GamePoller::Pass(const std::shared_ptr<const HeroInfo>& chosen) {
             m.Isrestart = false;
             m.setGameStateStr(QStringLiteral("状态: 初始化完成"));
         } else {
-            std::string phase = LCUAPI::LOL_GameState();
+            // A relay that has ended is started again before the phase read.
+            if (LOL_HTTP::RelayEnded()) Rediscover("中转程序已退出");
+            auto read = LCUAPI::LOL_ReadGameState();
+            // The client restarted (new port or token) or the relay lost its
+            // port: the next pass talks to the client as it is now.
+            if (!read.answered) Rediscover("客户端无应答");
+            const std::string& phase = read.phase;
             m.setGameStateStr(QStringLiteral("状态: ") + QString::fromStdString(LCUAPI::GameToState(phase)));
             auto last = MainModel::ThisGameState();
             if (!last || *last != phase) {

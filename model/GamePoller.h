@@ -20,10 +20,12 @@ class GamePoller {
     void EndStaleRelays();
     // Client discovery; true when it has just started the relay.
     static bool Discover();
-    // Waits (briefly) for a just started relay and sends the port request again.
+    // Waits (briefly) until the port request has reached the relay.
     static void RepeatPortRequest();
 
   private:
+    // Reads the client's command line again and re-initialises the channel.
+    static void Rediscover(const char* why);
     void PickChampion(const std::shared_ptr<const HeroInfo>& chosen);
 
     MainModel& model_;

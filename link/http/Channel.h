@@ -17,13 +17,20 @@ struct HttpResult {
     std::vector<std::uint8_t> bytes;
 };
 
-// Starts the relay once per run, sets the channel values and sends the
-// port request in the background without waiting for it.
+// Starts the relay (again when the last one has ended), sets the channel
+// values and sends the port request in the background without waiting for
+// it; the port request of a just started relay waits for it to listen.
 void InitHttp(const std::string& port, const std::string& token);
 
 // True once the relay this run started accepts connections, waiting up to
-// timeoutMs; false at once when no relay was started.
+// timeoutMs; false at once when no relay was started or it has ended.
 bool WaitForRelay(int timeoutMs);
+// True once every port request sent so far has had its answer (or failed),
+// waiting up to timeoutMs: later requests then reach the client's port.
+bool WaitForPortRequest(int timeoutMs);
+// Whether the relay this run started has ended since (it is reaped then);
+// the next InitHttp starts a new one.
+bool RelayEnded();
 
 HttpResult Http(const std::string& path, const std::string& method, const std::string& body);
 HttpResult Http_(const std::string& url, const std::string& method, const std::string& body);

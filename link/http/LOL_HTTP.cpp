@@ -2,9 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/Executor.h"
 #include "http/Curl.h"
@@ -23,6 +27,23 @@ using curl::GlobalInit;
 constexpr long kChannelTimeoutMs = 3000;
 constexpr long kWebTimeoutMs = 120000;
 constexpr const char* kWebReferrer = "https://www.op.gg/";
+// No answer of the client or the web is near this; a larger one is refused.
+constexpr std::size_t kMaxAnswerBytes = std::size_t(32) << 20;
+constexpr int kRelayStartMs = 10000;
+
+// Port requests still on their way, for those who must not overtake them.
+// Never destroyed: a port request may still finish while the process exits.
+struct PortRequests {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+    std::mutex sending;
+    std::atomic<std::uint64_t> generation{0};
+};
+PortRequests& Ports() {
+    static PortRequests* ports = new PortRequests;
+    return *ports;
+}
 
 struct HeaderList {
     curl_slist* list = nullptr;
@@ -92,15 +113,37 @@ using lol::DecodeText;
 
 // ---- one exchange ----
 
+struct Received {
+    std::vector<std::uint8_t> bytes;
+    bool tooLarge = false;
+};
+
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(user);
-    out->insert(out->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + size * count);
-    return size * count;
+    auto* out = static_cast<Received*>(user);
+    const std::size_t n = size * count;
+    if (out->bytes.size() + n > kMaxAnswerBytes) {
+        // Refusing the data ends the transfer: no answer grows without bound.
+        out->tooLarge = true;
+        return 0;
+    }
+    out->bytes.insert(out->bytes.end(), reinterpret_cast<std::uint8_t*>(data),
+                      reinterpret_cast<std::uint8_t*>(data) + n);
+    return n;
 }
 
-HttpResult Perform(CURL* easy, const std::string& url, const std::string& method, const std::string& body,
-                   curl_slist* headers, long timeoutMs) {
-    std::vector<std::uint8_t> bytes;
+int RefuseLargeBody(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Received*>(user)->tooLarge ? 1 : 0;
+}
+
+// What a failed exchange is, for its log line; empty on success.
+struct Outcome {
+    HttpResult result;
+    std::string failure;
+};
+
+Outcome Perform(CURL* easy, const std::string& url, const std::string& method, const std::string& body,
+                curl_slist* headers, long timeoutMs) {
+    Received received;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -115,14 +158,26 @@ HttpResult Perform(CURL* easy, const std::string& url, const std::string& method
     // turns into a GET there, and the relay answers a POST with 307.
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
-    if (curl_easy_perform(easy) != CURLE_OK) return {};
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+    // An announced length over the limit is refused before any byte arrives.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &RefuseLargeBody);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &received);
+    const CURLcode code = curl_easy_perform(easy);
+    if (code != CURLE_OK) {
+        Outcome failed;
+        failed.failure = received.tooLarge || code == CURLE_FILESIZE_EXCEEDED
+                             ? "应答超过" + std::to_string(kMaxAnswerBytes >> 20) + "MB"
+                             : std::string(curl_easy_strerror(code));
+        return failed;
+    }
     char* contentType = nullptr;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
-    HttpResult result;
-    result.text = DecodeText(bytes, contentType);
-    result.bytes = std::move(bytes);
-    return result;
+    Outcome done;
+    done.result.text = DecodeText(received.bytes, contentType);
+    done.result.bytes = std::move(received.bytes);
+    return done;
 }
 
 bool IsLoopbackHost(const std::string& url) {
@@ -145,9 +200,10 @@ bool IsLoopbackHost(const std::string& url) {
 
 void InitHttp(const std::string& port, const std::string& token) {
     GlobalInit();
+    bool started = false;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        StartRelay(port);
+        started = StartRelay(port);
         g_hostPort = RelayPort;
         g_authorization = "Basic " + lol::Base64Encode("riot:" + token);
         g_client.reset();
@@ -156,7 +212,45 @@ void InitHttp(const std::string& port, const std::string& token) {
     }
     // The port goes into a path: kept to one segment whatever it holds.
     std::string path = "/SetPort/" + lol::PercentEncode(port, lol::kPathSegment);
-    lol::RunAsync([path] { LOL_GET(path); });
+    // A relay started just now takes a moment to listen; its port request
+    // waits for that instead of getting lost.
+    PortRequests& ports = Ports();
+    {
+        std::lock_guard<std::mutex> lock(ports.mutex);
+        ++ports.pending;
+    }
+    const std::uint64_t generation = ++ports.generation;
+    lol::RunAsync([path, started, generation] {
+        PortRequests& ports = Ports();
+        struct Done {
+            PortRequests& ports;
+            ~Done() {
+                std::lock_guard<std::mutex> lock(ports.mutex);
+                --ports.pending;
+                ports.done.notify_all();
+            }
+        } done{ports};
+        // One at a time, and only the latest: a request that waited for a
+        // relay to listen must not land after a newer client's port. A relay
+        // started just now may take a while on a busy machine: its port
+        // request is repeated until it is taken, for a bounded time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRelayStartMs);
+        for (;;) {
+            if (started) WaitForRelay(kRelayStartMs);
+            {
+                std::lock_guard<std::mutex> sending(ports.sending);
+                if (generation != ports.generation.load()) return;
+                if (LOL_GET(path).text == "ok" || !started || std::chrono::steady_clock::now() >= until) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+}
+
+bool WaitForPortRequest(int timeoutMs) {
+    PortRequests& ports = Ports();
+    std::unique_lock<std::mutex> lock(ports.mutex);
+    return ports.done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ports.pending == 0; });
 }
 
 HttpResult Http(const std::string& path, const std::string& method, const std::string& body) {
@@ -177,7 +271,10 @@ HttpResult Http(const std::string& path, const std::string& method, const std::s
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-        return Perform(easy, client->baseUrl + path, method, body, client->headers.list, kChannelTimeoutMs);
+        Outcome outcome =
+            Perform(easy, client->baseUrl + path, method, body, client->headers.list, kChannelTimeoutMs);
+        if (!outcome.failure.empty()) LOL_JSON::LogQuietly("请求失败:" + method + " " + path + ":" + outcome.failure);
+        return std::move(outcome.result);
     } catch (...) {
         return {};
     }
@@ -206,7 +303,12 @@ HttpResult Http_(const std::string& url, const std::string& method, const std::s
             curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, 50L);
             curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         }
-        return Perform(easy.get(), url, method, body, headers.list, kWebTimeoutMs);
+        Outcome outcome = Perform(easy.get(), url, method, body, headers.list, kWebTimeoutMs);
+        // No game running leaves the live-data address unreachable; that is
+        // no failure worth a line, an answer refused for its size is.
+        if (outcome.failure.starts_with("应答超过"))
+            LOL_JSON::LogQuietly("请求失败:" + method + " " + url + ":" + outcome.failure);
+        return std::move(outcome.result);
     } catch (...) {
         return {};
     }

@@ -26,9 +26,14 @@ std::optional<Win32Api::Process> g_process;
 
 }  // namespace
 
-void StartRelay(const std::string& port) {
+bool StartRelay(const std::string& port) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_process) return;
+    if (g_process && !Win32Api::HasExited(*g_process)) return false;
+    if (g_process) {
+        // Asking whether it has ended reaped it; a new one takes its place.
+        LOL_JSON::LogQuietly("中转程序已退出,重新启动:InitHttp");
+        g_process.reset();
+    }
     std::error_code ec;
     auto cwd = std::filesystem::current_path(ec);
     std::string workdir;
@@ -41,7 +46,9 @@ void StartRelay(const std::string& port) {
         // The program goes on without a relay; its requests give the empty
         // result until a later initialisation manages to start it.
         LOL_JSON::LogQuietly("启动中转程序失败:InitHttp");
+        return false;
     }
+    return true;
 }
 
 bool WaitForRelay(int timeoutMs) {
@@ -50,7 +57,7 @@ bool WaitForRelay(int timeoutMs) {
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(g_mutex);
-            if (!g_process) return false;
+            if (!g_process || Win32Api::HasExited(*g_process)) return false;
         }
         std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
         if (!easy) return false;
@@ -63,6 +70,11 @@ bool WaitForRelay(int timeoutMs) {
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+bool RelayEnded() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_process && Win32Api::HasExited(*g_process);
 }
 
 std::optional<std::int32_t> process() {

@@ -10,8 +10,9 @@ namespace LOL_HTTP {
 // The port the relay listens on, on this machine.
 inline constexpr const char* RelayPort = "8681";
 
-// Starts the relay unless this run already has; a failed start is logged
-// and tried again at the next call.
-void StartRelay(const std::string& port);
+// Starts the relay unless this run already has one running (one that has
+// ended is reaped and replaced); a failed start is logged and tried again
+// at the next call. True when it started one now.
+bool StartRelay(const std::string& port);
 
 }  // namespace LOL_HTTP

@@ -106,12 +106,34 @@ std::string GetCommandLines(std::string_view name) {
     return *commandLine;
 }
 
+std::optional<ClientArguments> ReadClientArguments(const std::string& commandLine) {
+    // Split by the command line's own quoting rules rather than cut at the
+    // next double quote: a token may hold quotes and backslashes itself.
+    std::optional<std::string> port;
+    std::optional<std::string> token;
+    for (const std::string& arg : Win32Api::CommandLineToArgs(commandLine)) {
+        constexpr std::string_view portMarker = "--app-port=";
+        constexpr std::string_view tokenMarker = "--remoting-auth-token=";
+        if (!port && arg.starts_with(portMarker)) port = arg.substr(portMarker.size());
+        else if (!token && arg.starts_with(tokenMarker)) token = arg.substr(tokenMarker.size());
+    }
+    if (!port || !token || port->empty() || token->empty()) return std::nullopt;
+    return ClientArguments{std::move(*port), std::move(*token)};
+}
+
+std::optional<ClientArguments> FindClient() {
+    for (const auto& process : Win32Api::GetProcessesByName("LeagueClientUx")) {
+        std::optional<std::string> commandLine;
+        if (Win32Api::Retrieve(process, commandLine) != 0 || !commandLine) continue;
+        if (auto client = ReadClientArguments(*commandLine)) return client;
+    }
+    return std::nullopt;
+}
+
 void lockfileInit() {
-    std::string commandLine = GetCommandLines("LeagueClientUx");
-    if (commandLine.empty()) return;
-    std::string port = GetValue(commandLine, "--app-port=", "\"");
-    std::string token = GetValue(commandLine, "--remoting-auth-token=", "\"");
-    LOL_HTTP::InitHttp(port, token);
+    auto client = FindClient();
+    if (!client) return;
+    LOL_HTTP::InitHttp(client->port, client->token);
 }
 
 }  // namespace LCUAPI

@@ -2,13 +2,29 @@
 // command line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace LCUAPI {
 
-// Reads the first "LeagueClientUx" process's command line and, when there
-// is one, initialises the HTTP channel with its port and token.
+// The client's port and token as its command line passes them.
+struct ClientArguments {
+    std::string port;
+    std::string token;
+};
+
+// The values of the first "--app-port=" and "--remoting-auth-token="
+// arguments, each exactly as the argument holds it (quotes, backslashes and
+// spaces included); none unless both are there with a value.
+std::optional<ClientArguments> ReadClientArguments(const std::string& commandLine);
+
+// The first "LeagueClientUx" process whose command line holds the port and
+// the token; processes of that name without them are passed over.
+std::optional<ClientArguments> FindClient();
+
+// Initialises the HTTP channel with the port and token of FindClient();
+// nothing happens when there is no client.
 void lockfileInit();
 
 // The command line of the first process named name (exact, case-sensitive),

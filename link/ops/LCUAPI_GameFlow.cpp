@@ -45,21 +45,44 @@ void ChooseHeroesNow(std::int32_t id) {
     if (!groups || groups->empty()) return;
     const auto* first = Get(groups->front());
     if (!first) return;
-    // The last action of the local cell in the first group wins; none leaves 0.
-    std::int32_t actionId = 0;
+    // The last action of the local cell in the first group wins. Without
+    // one there is nothing of ours to pick on: action 0 may be someone
+    // else's, or not exist.
+    std::optional<std::int32_t> actionId;
     for (const auto& action : *first)
         if (action.actorCellId == session->localPlayerCellId) actionId = action.id;
+    if (!actionId) return;
     PickActionBody body;
     body.championId = id;
     const auto answer = LOL_HTTP::LOL_PATCH(
-        "/lol-champ-select/v1/session/actions/" + std::to_string(actionId), body);
+        "/lol-champ-select/v1/session/actions/" + std::to_string(*actionId), body);
     LOL_JSON::Log(answer.text);
 }
 
 }  // namespace
 
-std::string LOL_GameState() {
-    return WithoutQuotes(LOL_HTTP::LOL_GET("/lol-gameflow/v1/gameflow-phase").text);
+std::string LOL_GameState() { return LOL_ReadGameState().phase; }
+
+GameStateRead LOL_ReadGameState() {
+    std::string text = LOL_HTTP::LOL_GET("/lol-gameflow/v1/gameflow-phase").text;
+    bool answered = !text.empty();
+    // Error bodies are small; a large answer is no refusal.
+    if (answered && text.front() == '{' && text.size() < 65536) {
+        if (auto error = LOL_JSON::ToJson(text)) {
+            const lol::JValue* status = error->kind() == lol::JValue::Kind::Object ? error->find("httpStatus") : nullptr;
+            if (status && status->kind() == lol::JValue::Kind::Int && status->integer() == 401) answered = false;
+        }
+    }
+    // The client answers a JSON string; anything else (a failed request was
+    // logged by the channel) is a failed read worth its line.
+    const bool isString = text.size() >= 2 && text.front() == '"' && text.back() == '"';
+    if (!text.empty() && !isString) {
+        try {
+            LOL_JSON::Log("游戏状态无效:LOL_GameState:" + Elided(text));
+        } catch (...) {
+        }
+    }
+    return {WithoutQuotes(std::move(text)), answered};
 }
 
 std::string LOL_AcceptMatch() {
@@ -94,7 +117,18 @@ std::string GameToState(std::string_view phase) {
     if (phase == "Reconnect") return "游戏中,等待重新连接";
     if (phase == "WaitingForStats") return "等待结算页面";
     if (phase == "PreEndOfGame" || phase == "EndOfGame") return "对局结束";
-    return "未知状态[" + std::string(phase) + "]";
+    return "未知状态[" + Elided(phase) + "]";
+}
+
+std::string Elided(std::string_view text, std::size_t maxChars) {
+    // Counted in code points, cut only before a lead byte, so the text stays
+    // valid UTF-8.
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == maxChars) return std::string(text.substr(0, i)) + "…";
+    }
+    return std::string(text);
 }
 
 }  // namespace LCUAPI

@@ -15,6 +15,15 @@ namespace LCUAPI {
 
 // The game-flow phase with every double quote removed ("" when the client is gone).
 std::string LOL_GameState();
+
+// The phase, and whether the client answered at all: false for no answer
+// (no relay, no connection, time-out, empty body) and for a refused token
+// (an error object with httpStatus 401), which both call for discovery.
+struct GameStateRead {
+    std::string phase;
+    bool answered = false;
+};
+GameStateRead LOL_ReadGameState();
 // Ready-check answers; the client's response with every double quote removed.
 std::string LOL_AcceptMatch();
 std::string LOL_DeclineMatch();
@@ -25,7 +34,11 @@ std::string LOL_GetSelectHero();
 // in the background (lol::RunAsync).
 void LOL_ChooseHeroes(std::int32_t id);
 
-// Chinese status text of a phase.
+// Chinese status text of a phase; an unknown phase shows elided.
 std::string GameToState(std::string_view phase);
+
+// text when it has at most maxChars characters, else its first maxChars
+// followed by "…": what a status line or log line shows of an answer.
+std::string Elided(std::string_view text, std::size_t maxChars = 32);
 
 }  // namespace LCUAPI

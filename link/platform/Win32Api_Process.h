@@ -52,6 +52,13 @@ std::string ErrorToString(std::int32_t code);
 // quotes). An absent or empty command line gives an empty list.
 std::vector<std::string> CommandLineToArgs(const std::optional<std::string>& commandLine);
 
+#ifndef _WIN32
+// One Windows-style line of these arguments, each in double quotes, that
+// CommandLineToArgs splits back into the same arguments (the program name
+// loses any double quote it holds). What Retrieve gives on this platform.
+std::string QuoteCommandLine(const std::vector<std::string>& args);
+#endif
+
 namespace Win32Native {
 
 // The 64-bit layouts of the structures read out of the other process.

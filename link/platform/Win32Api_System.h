@@ -33,6 +33,16 @@ bool WriteAndFlush(const std::filesystem::path& file, std::string_view content);
 // Renames from over to, replacing it, durably; false when not renamed.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// A whole file read without ever blocking on it: a FIFO, a device or a
+// folder of that name is refused at once; a symlink is followed.
+struct FileRead {
+    enum class State { Missing, Read, Unreadable, NotAFile };
+    State state = State::Missing;
+    std::string text;
+    std::string error;  // why it could not be read
+};
+FileRead ReadRegularFile(const std::filesystem::path& file);
+
 // Text in a charset other than UTF-8/16 as UTF-8, through the system's
 // tables; none when the system does not know the charset.
 std::optional<std::string> FromCharset(const std::uint8_t* p, std::size_t n, const std::string& charset);

@@ -3,6 +3,11 @@
 
 #include "ops/LCUAPI_Discovery.h"
 #include "core/LinkError.h"
+#include "platform/Win32Api.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +60,56 @@ INSTANTIATE_TEST_SUITE_P(Table, GetValueCuts, testing::ValuesIn(kCuts),
 TEST(GetValue, AMarkerThatIsNoValidExpressionFails) {
     EXPECT_THROW(LCUAPI::GetValue("a+b", "+", "b"), LinkError);
     EXPECT_THROW(LCUAPI::GetValue("a[b", "a", "["), LinkError);
+}
+
+}  // namespace
+
+namespace {
+
+// The client's port and token out of a command line as this platform hands
+// it over: every argument comes back exactly as the client was given it.
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> argv;
+    std::optional<std::pair<std::string, std::string>> found;  // port, token
+};
+
+const ArgsCase kArgs[] = {
+    {"plain", {"/x/LeagueClientUx", "--app-port=51234", "--remoting-auth-token=AbC_9"}, {{"51234", "AbC_9"}}},
+    {"quote_in_token", {"LeagueClientUx", "--remoting-auth-token=a\"b", "--app-port=1"}, {{"1", "a\"b"}}},
+    {"token_ends_in_backslash", {"LeagueClientUx", "--app-port=2", "--remoting-auth-token=tok\\"}, {{"2", "tok\\"}}},
+    {"backslashes_before_quote", {"C:\\Riot Games\\LeagueClientUx.exe", "--app-port=3", "--remoting-auth-token=a\\\\\"b\\\\"},
+     {{"3", "a\\\\\"b\\\\"}}},
+    {"spaces_and_chinese", {"LeagueClientUx", "--app-port=4", "--remoting-auth-token=令牌 中文 x"}, {{"4", "令牌 中文 x"}}},
+    {"first_of_each_wins", {"L", "--app-port=5", "--remoting-auth-token=t1", "--app-port=6", "--remoting-auth-token=t2"},
+     {{"5", "t1"}}},
+    {"no_arguments", {"LeagueClientUx"}, std::nullopt},
+    {"no_token", {"LeagueClientUx", "--app-port=7"}, std::nullopt},
+    {"empty_port", {"LeagueClientUx", "--app-port=", "--remoting-auth-token=t"}, std::nullopt},
+    {"marker_inside_another_argument", {"L", "--x=--app-port=8", "--remoting-auth-token=t"}, std::nullopt},
+};
+
+class ClientArgs : public testing::TestWithParam<ArgsCase> {};
+
+TEST_P(ClientArgs, ComeBackExactly) {
+    const std::string line = Win32Api::QuoteCommandLine(GetParam().argv);
+    auto found = LCUAPI::ReadClientArguments(line);
+    ASSERT_EQ(found.has_value(), GetParam().found.has_value()) << line;
+    if (found) {
+        EXPECT_EQ(found->port, GetParam().found->first) << line;
+        EXPECT_EQ(found->token, GetParam().found->second) << line;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Lines, ClientArgs, testing::ValuesIn(kArgs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClientArgs, AWindowsCommandLineAsItComes) {
+    auto found = LCUAPI::ReadClientArguments(
+        "\"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe\" \"--riotclient-auth-token=x\" "
+        "\"--app-port=51234\" \"--remoting-auth-token=a\\\"b\\\\\" --locale=zh_CN");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->port, "51234");
+    EXPECT_EQ(found->token, "a\"b\\");
 }
 
 }  // namespace

@@ -85,6 +85,19 @@ TEST(GameToState, NamesEveryPhase) {
     for (const auto& [phase, text] : cases) EXPECT_EQ(LCUAPI::GameToState(phase), text) << phase;
 }
 
+TEST(GameToState, ShowsAnUnknownPhaseElided) {
+    const std::string thirtyTwo(32, 'x');
+    const std::string chinese = "中文状态";
+    const std::pair<std::string, std::string> cases[] = {
+        {thirtyTwo, "未知状态[" + thirtyTwo + "]"},
+        {thirtyTwo + "y", "未知状态[" + thirtyTwo + "…]"},
+        {std::string(20 << 20, '['), "未知状态[" + std::string(32, '[') + "…]"},
+        // Cut by characters, never inside one.
+        {std::string(30, 'a') + chinese, "未知状态[" + std::string(30, 'a') + "中文…]"},
+    };
+    for (const auto& [phase, text] : cases) EXPECT_EQ(LCUAPI::GameToState(phase), text) << phase.size();
+}
+
 TEST(GameModes, ListsTheModesInTabOrder) {
     const std::pair<const char*, const char*> expected[] = {
         {"全部模式", "全部"},

@@ -341,8 +341,18 @@ Response Response::Empty(int status) {
     return r;
 }
 
+Response Response::Repeated(std::string text, long long count, int status) {
+    Response r;
+    r.status = status;
+    r.bodyRepeat = {std::move(text), count};
+    return r;
+}
+
 nlohmann::json Response::toJson() const {
     nlohmann::json j = {{"status", status}};
+    if (bodyRepeat) j["body_repeat"] = {{"text", bodyRepeat->first}, {"count", bodyRepeat->second}};
+    if (truncateAfter) j["truncate_after"] = *truncateAfter;
+    if (dripMs != 0) j["drip_ms"] = dripMs;
     if (body) j["body"] = *body;
     if (bodyFile) j["body_file"] = *bodyFile;
     if (bodyJson) j["body_json"] = *bodyJson;

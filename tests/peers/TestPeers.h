@@ -109,16 +109,26 @@ struct Response {
     int repeat = 1;
     int delayMs = 0;
     std::optional<std::string> contentType; // default "application/json; charset=utf-8"
+    // Hostile answers: "body_repeat" (the text `count` times, for huge or
+    // deeply nested bodies), "truncate_after" (the full length announced,
+    // the connection closed after that many bytes), "drip_ms" (the body sent
+    // in small pieces, this long apart).
+    std::optional<std::pair<std::string, long long>> bodyRepeat;
+    std::optional<long long> truncateAfter;
+    int dripMs = 0;
 
     static Response Text(std::string body, int status = 200);
     static Response Json(nlohmann::json body, int status = 200);
     static Response File(std::string name, std::string contentType = "");
     static Response Empty(int status = 200);
+    static Response Repeated(std::string text, long long count, int status = 200);
 
     Response& times(int n) { repeat = n; return *this; }
     Response& delay(int ms) { delayMs = ms; return *this; }
     Response& type(std::string ct) { contentType = std::move(ct); return *this; }
     Response& code(int s) { status = s; return *this; }
+    Response& truncated(long long afterBytes) { truncateAfter = afterBytes; return *this; }
+    Response& drip(int ms) { dripMs = ms; return *this; }
 
     nlohmann::json toJson() const;
 };

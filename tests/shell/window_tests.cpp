@@ -220,8 +220,10 @@ TEST(Poller, PickWithoutANumericChampionIdIsSkippedAndPollingGoesOn) {
             ++passes;
             model->DoState(state);
         },
-        nullptr, 0);
+        nullptr, std::nullopt);
+    // Known to the model before the first pass, which re-arms it.
     model->pollTimer = timer;
+    timer->Change(0);
     // Each id enters champion select afresh (the last phase forgotten).
     const char* ids[] = {"abc", "+-5", " 12x"};
     int skipped = 0;

@@ -240,19 +240,34 @@ std::int32_t Retrieve(const Process& process, std::optional<std::string>& comman
     if (failed || raw.empty()) return -6;
     if (raw.back() == '\0') raw.pop_back();
 
-    // One Windows-style line, every argument in double quotes, so the marker
-    // cuts see the same text as on Windows.
-    std::string line;
+    std::vector<std::string> args;
     std::size_t start = 0;
     while (start <= raw.size()) {
         auto end = raw.find('\0', start);
         if (end == std::string::npos) end = raw.size();
-        if (!line.empty()) line += ' ';
-        AppendQuoted(line, std::string_view(raw).substr(start, end - start));
+        args.push_back(raw.substr(start, end - start));
         start = end + 1;
     }
-    commandLine = std::move(line);
+    commandLine = QuoteCommandLine(args);
     return 0;
+}
+
+std::string QuoteCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i == 0) {
+            // The program name takes no escapes: quotes delimit it and a
+            // backslash is plain, and a Windows path holds no quote.
+            line += '"';
+            for (char c : args[0])
+                if (c != '"') line += c;
+            line += '"';
+        } else {
+            line += ' ';
+            AppendQuoted(line, args[i]);
+        }
+    }
+    return line;
 }
 
 std::vector<std::string> CommandLineToArgs(const std::optional<std::string>& commandLine) {

@@ -2,15 +2,53 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "text/Utf.h"
 
 namespace Win32Api {
 
 long CurrentProcessId() { return static_cast<long>(getpid()); }
+
+FileRead ReadRegularFile(const std::filesystem::path& file) {
+    FileRead out;
+    // Opened without blocking and looked at before any read: opening a FIFO
+    // for reading would otherwise wait for a writer for ever.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return out;
+        out.state = FileRead::State::Unreadable;
+        out.error = std::strerror(errno);
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        out.state = FileRead::State::NotAFile;
+        return out;
+    }
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.state = FileRead::State::Unreadable;
+            out.error = std::strerror(errno);
+            out.text.clear();
+            ::close(fd);
+            return out;
+        }
+        if (n == 0) break;
+        out.text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    out.state = FileRead::State::Read;
+    return out;
+}
 
 std::tm LocalTime(std::time_t t) {
     std::tm local{};

@@ -15,6 +15,37 @@ namespace Win32Api {
 
 long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
+FileRead ReadRegularFile(const std::filesystem::path& file) {
+    FileRead out;
+    std::error_code ec;
+    auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) return out;
+    if (!std::filesystem::is_regular_file(status)) {
+        out.state = FileRead::State::NotAFile;
+        return out;
+    }
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        out.state = FileRead::State::Unreadable;
+        out.error = "error " + std::to_string(GetLastError());
+        return out;
+    }
+    char chunk[65536];
+    DWORD n = 0;
+    BOOL ok = TRUE;
+    while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr)) && n > 0) out.text.append(chunk, n);
+    if (!ok) {
+        out.state = FileRead::State::Unreadable;
+        out.error = "error " + std::to_string(GetLastError());
+        out.text.clear();
+    } else {
+        out.state = FileRead::State::Read;
+    }
+    CloseHandle(h);
+    return out;
+}
+
 std::tm LocalTime(std::time_t t) {
     std::tm local{};
     localtime_s(&local, &t);

@@ -73,6 +73,11 @@ std::vector<RouteTable::Route> RouteTable::Parse(const std::string& text) {
             resp.repeat = std::max(1, a.value("repeat", 1));
             resp.delayMs = a.value("delay_ms", 0);
             resp.contentType = a.value("content_type", std::string(kDefaultType));
+            if (a.contains("body_repeat"))
+                resp.bodyRepeat = {a.at("body_repeat").at("text").get<std::string>(),
+                                   a.at("body_repeat").at("count").get<long long>()};
+            resp.truncateAfter = a.value("truncate_after", -1LL);
+            resp.dripMs = a.value("drip_ms", 0);
             route.responses.push_back(std::move(resp));
         }
         routes.push_back(std::move(route));
@@ -96,7 +101,7 @@ std::optional<RouteTable::Answer> RouteTable::answer(const std::string& method, 
             break;
         }
         if (!hit) return std::nullopt;
-        if (hit->responses.empty()) return Answer{200, "", kDefaultType, 0};
+        if (hit->responses.empty()) return Answer{200, "", kDefaultType, 0, -1, 0};
         long n = hit->served++;
         chosen = hit->responses.back();
         for (const Response& resp : hit->responses) {
@@ -107,12 +112,19 @@ std::optional<RouteTable::Answer> RouteTable::answer(const std::string& method, 
             n -= resp.repeat;
         }
     }
-    Answer out{chosen.status, chosen.body.value_or(""), chosen.contentType, chosen.delayMs};
+    Answer out{chosen.status, chosen.body.value_or(""), chosen.contentType, chosen.delayMs,
+               chosen.truncateAfter, chosen.dripMs};
+    if (chosen.bodyRepeat) {
+        const auto& [text, count] = *chosen.bodyRepeat;
+        out.body.clear();
+        out.body.reserve(text.size() * static_cast<std::size_t>(std::max(0LL, count)));
+        for (long long i = 0; i < count; ++i) out.body += text;
+    }
     if (chosen.bodyFile) {
         auto bytes = ReadFile(dir_ / *chosen.bodyFile);
         if (!bytes) {
             std::fprintf(stderr, "LeagueClientUx: missing body_file %s\n", chosen.bodyFile->c_str());
-            return Answer{500, "missing body_file " + *chosen.bodyFile, "text/plain", 0};
+            return Answer{500, "missing body_file " + *chosen.bodyFile, "text/plain", 0, -1, 0};
         }
         out.body = std::move(*bytes);
     }

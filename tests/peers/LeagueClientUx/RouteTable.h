@@ -16,6 +16,8 @@ public:
         std::string body;
         std::string contentType;
         int delayMs = 0;
+        long long truncateAfter = -1;  // bytes sent before the connection closes; -1 = all
+        int dripMs = 0;                // pause between small pieces of the body
     };
 
     explicit RouteTable(std::filesystem::path dir);
@@ -32,6 +34,9 @@ private:
         int repeat = 1;
         int delayMs = 0;
         std::string contentType;
+        std::optional<std::pair<std::string, long long>> bodyRepeat;
+        long long truncateAfter = -1;
+        int dripMs = 0;
     };
     struct Route {
         std::string method;

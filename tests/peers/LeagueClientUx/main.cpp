@@ -95,6 +95,18 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 1) {
+        // A decoy: a process of the client's name without its arguments,
+        // idle until it is told to stop.
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        sigaddset(&stop, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+        int sig = 0;
+        sigwait(&stop, &sig);
+        return 0;
+    }
     Options opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -192,7 +204,23 @@ int main(int argc, char** argv) {
         } else if (auto a = routes.answer(req.method, path, query)) {
             if (a->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a->delayMs));
             res.status = a->status;
-            res.set_content(a->body, a->contentType.c_str());
+            if (a->truncateAfter >= 0 || a->dripMs > 0) {
+                // The whole length is announced; the body then comes in
+                // pieces, and stops early when it is to be cut short.
+                auto body = std::make_shared<std::string>(std::move(a->body));
+                const auto total = body->size();
+                const auto limit = a->truncateAfter >= 0 ? std::min<size_t>(total, size_t(a->truncateAfter)) : total;
+                const int dripMs = a->dripMs;
+                res.set_content_provider(total, a->contentType, [body, limit, dripMs](size_t offset, size_t,
+                                                                                       httplib::DataSink& sink) {
+                    if (offset >= limit) return false;
+                    if (dripMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(dripMs));
+                    const size_t piece = std::min<size_t>(limit - offset, dripMs > 0 ? 64 : 65536);
+                    return sink.write(body->data() + offset, piece);
+                });
+            } else {
+                res.set_content(a->body, a->contentType.c_str());
+            }
         } else {
             res.status = 404;
             res.set_content(ErrorBody(404, "No route"), "application/json; charset=utf-8");
