@@ -162,8 +162,10 @@ TEST(RecordQueryBound, NeverAnsweringClientHasAtMostTheBoundOpenAndTheQueryEnds)
         const std::string logFile = LOL_JSON::LogFileName();
         auto queryLog = [&] {
             auto lines = Lines(testpeers::ReadFile(logFile));
+            // The channel's own line per failed request is left out: lookups
+            // at once have more requests open when the time limits strike.
             std::erase_if(lines, [](const std::string& l) {
-                return l.find(":InitHttp") != std::string::npos;
+                return l.find(":InitHttp") != std::string::npos || l.rfind("请求失败:", 0) == 0;
             });
             fs::remove(logFile);
             return lines;

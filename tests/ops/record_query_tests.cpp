@@ -2,6 +2,7 @@
 // at a time finds, and the session's cache asks for each champion once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -65,7 +66,23 @@ class RecordQuery : public ops::ClientTest {
             ASSERT_TRUE(other) << k;
             EXPECT_TRUE(*other == v) << k;
         }
-        EXPECT_EQ(atOnce.log, reference.log);
+        // The channel logs a failed request when it fails, so lookups at once
+        // write those lines in the order they fail, and also for lookups
+        // started before a failure ended the query; every other line keeps
+        // the reference's order.
+        const auto split = [](const std::vector<std::string>& lines) {
+            std::pair<std::vector<std::string>, std::vector<std::string>> parts;
+            for (const auto& line : lines)
+                (line.rfind("请求失败:", 0) == 0 ? parts.first : parts.second).push_back(line);
+            std::sort(parts.first.begin(), parts.first.end());
+            return parts;
+        };
+        const auto mine = split(atOnce.log), theirs = split(reference.log);
+        EXPECT_EQ(mine.second, theirs.second);
+        EXPECT_TRUE(std::includes(mine.first.begin(), mine.first.end(), theirs.first.begin(),
+                                  theirs.first.end()))
+            << testing::PrintToString(mine.first) << " lacks some of "
+            << testing::PrintToString(theirs.first);
     }
 };
 
