@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     int relayPort = 8681;
     int upstreamPort = 0;
-    int nginxPort = 0;  // a third road, nginx proxying to the same upstream, when set
+    int nginxPort = 0;     // a third road, nginx proxying to the same upstream, when set
     int requests = 24000;  // per connection count and road, split across rounds
     int rounds = 6;
     std::vector<int> connections{1, 8};
@@ -146,15 +146,24 @@ int main(int argc, char** argv) {
             size_t n = std::strlen(name);
             return a.compare(0, n, name) == 0 ? a.c_str() + n : nullptr;
         };
-        if (auto v = value("--upstream-port=")) o.upstreamPort = std::atoi(v);
-        else if (auto v = value("--relay-port=")) o.relayPort = std::atoi(v);
-        else if (auto v = value("--nginx-port=")) o.nginxPort = std::atoi(v);
-        else if (auto v = value("--requests=")) o.requests = std::atoi(v);
-        else if (auto v = value("--rounds=")) o.rounds = std::atoi(v);
-        else if (auto v = value("--path=")) o.path = v;
-        else if (auto v = value("--expect=")) o.expect = v;
-        else if (auto v = value("--token=")) o.token = v;
-        else if (auto v = value("--only=")) o.only = v;
+        if (auto v = value("--upstream-port="))
+            o.upstreamPort = std::atoi(v);
+        else if (auto v = value("--relay-port="))
+            o.relayPort = std::atoi(v);
+        else if (auto v = value("--nginx-port="))
+            o.nginxPort = std::atoi(v);
+        else if (auto v = value("--requests="))
+            o.requests = std::atoi(v);
+        else if (auto v = value("--rounds="))
+            o.rounds = std::atoi(v);
+        else if (auto v = value("--path="))
+            o.path = v;
+        else if (auto v = value("--expect="))
+            o.expect = v;
+        else if (auto v = value("--token="))
+            o.token = v;
+        else if (auto v = value("--only="))
+            o.only = v;
         else if (auto v = value("--connections=")) {
             o.connections.clear();
             for (const char* p = v; *p;) {
@@ -197,26 +206,27 @@ int main(int argc, char** argv) {
         }
         auto line = [&](const char* road, const Sample& s) {
             std::printf("%-6d %-7s %9zu %10.0f %10.1f %10.1f %7d\n", conns, road,
-                        s.latencyUs.size(), s.latencyUs.size() / s.seconds, Percentile(s.latencyUs, 0.5),
-                        Percentile(s.latencyUs, 0.99), s.errors);
+                        s.latencyUs.size(), s.latencyUs.size() / s.seconds,
+                        Percentile(s.latencyUs, 0.5), Percentile(s.latencyUs, 0.99), s.errors);
         };
         if (runs("direct")) line("direct", d);
         if (runs("relay")) line("relay", r);
         if (withNginx && runs("nginx")) line("nginx", n);
         auto rate = [](const Sample& s) { return s.latencyUs.size() / s.seconds; };
         if (o.only.empty() && withNginx) {
-            std::printf("%-6d ratios  median relay/nginx %.2fx   p99 relay/nginx %.2fx   "
-                        "throughput relay/nginx %.2fx\n",
-                        conns, Percentile(r.latencyUs, 0.5) / Percentile(n.latencyUs, 0.5),
-                        Percentile(r.latencyUs, 0.99) / Percentile(n.latencyUs, 0.99),
-                        rate(r) / rate(n));
+            std::printf(
+                "%-6d ratios  median relay/nginx %.2fx   p99 relay/nginx %.2fx   "
+                "throughput relay/nginx %.2fx\n",
+                conns, Percentile(r.latencyUs, 0.5) / Percentile(n.latencyUs, 0.5),
+                Percentile(r.latencyUs, 0.99) / Percentile(n.latencyUs, 0.99), rate(r) / rate(n));
         }
         if (o.only.empty()) {
-            std::printf("%-6d ratios  median relay/direct %.2fx   p99 relay/direct %.2fx   "
-                        "throughput relay/direct %.2fx\n",
-                        conns, Percentile(r.latencyUs, 0.5) / Percentile(d.latencyUs, 0.5),
-                        Percentile(r.latencyUs, 0.99) / Percentile(d.latencyUs, 0.99),
-                        (r.latencyUs.size() / r.seconds) / (d.latencyUs.size() / d.seconds));
+            std::printf(
+                "%-6d ratios  median relay/direct %.2fx   p99 relay/direct %.2fx   "
+                "throughput relay/direct %.2fx\n",
+                conns, Percentile(r.latencyUs, 0.5) / Percentile(d.latencyUs, 0.5),
+                Percentile(r.latencyUs, 0.99) / Percentile(d.latencyUs, 0.99),
+                (r.latencyUs.size() / r.seconds) / (d.latencyUs.size() / d.seconds));
         }
         failed += d.errors + r.errors + n.errors;
     }

@@ -4,5 +4,5 @@
 #include "ops/LCUAPI_Discovery.h"
 #include "ops/LCUAPI_GameFlow.h"
 #include "ops/LCUAPI_Players.h"
-#include "ops/LCUAPI_Teams.h"
 #include "ops/LCUAPI_Runes.h"
+#include "ops/LCUAPI_Teams.h"

@@ -11,9 +11,9 @@ namespace {
 class PropertyLink : public QObject {
     Q_OBJECT
 
-public:
-    PropertyLink(QObject* target, QMetaProperty targetProperty, QObject* source, QMetaProperty sourceProperty,
-                 Converter toTarget, Converter toSource)
+  public:
+    PropertyLink(QObject* target, QMetaProperty targetProperty, QObject* source,
+                 QMetaProperty sourceProperty, Converter toTarget, Converter toSource)
         : QObject(target),
           target_(target),
           source_(source),
@@ -22,7 +22,7 @@ public:
           toTarget_(std::move(toTarget)),
           toSource_(std::move(toSource)) {}
 
-public slots:
+  public slots:
     void sourceChanged() {
         if (!source_ || !target_ || updating_) return;
         QVariant value = sourceProperty_.read(source_);
@@ -41,7 +41,7 @@ public slots:
         updating_ = false;
     }
 
-private:
+  private:
     QPointer<QObject> target_;
     QPointer<QObject> source_;
     QMetaProperty targetProperty_;
@@ -54,17 +54,20 @@ private:
 class ApplyLink : public QObject {
     Q_OBJECT
 
-public:
+  public:
     ApplyLink(QObject* target, QObject* source, QMetaProperty sourceProperty,
               std::function<void(const QVariant&)> apply)
-        : QObject(target), source_(source), sourceProperty_(sourceProperty), apply_(std::move(apply)) {}
+        : QObject(target),
+          source_(source),
+          sourceProperty_(sourceProperty),
+          apply_(std::move(apply)) {}
 
-public slots:
+  public slots:
     void sourceChanged() {
         if (source_) apply_(sourceProperty_.read(source_));
     }
 
-private:
+  private:
     QPointer<QObject> source_;
     QMetaProperty sourceProperty_;
     std::function<void(const QVariant&)> apply_;
@@ -73,16 +76,17 @@ private:
 class CommandLink : public QObject {
     Q_OBJECT
 
-public:
+  public:
     CommandLink(QObject* sender, QObject* context, QByteArray method)
         : QObject(sender), context_(context), method_(std::move(method)) {}
 
-public slots:
+  public slots:
     void fire() {
-        if (context_) QMetaObject::invokeMethod(context_, method_.constData(), Qt::DirectConnection);
+        if (context_)
+            QMetaObject::invokeMethod(context_, method_.constData(), Qt::DirectConnection);
     }
 
-private:
+  private:
     QPointer<QObject> context_;
     QByteArray method_;
 };
@@ -100,8 +104,8 @@ QMetaMethod Slot(const QObject* link, const char* signature) {
 
 }  // namespace
 
-QObject* Bind(QObject* target, const char* targetProperty, QObject* source, const char* sourceProperty,
-              Mode mode, Converter toTarget, Converter toSource) {
+QObject* Bind(QObject* target, const char* targetProperty, QObject* source,
+              const char* sourceProperty, Mode mode, Converter toTarget, Converter toSource) {
     if (!target || !source) return nullptr;
     QMetaProperty tp = FindProperty(target, targetProperty);
     QMetaProperty sp = FindProperty(source, sourceProperty);
@@ -131,14 +135,15 @@ QObject* BindTo(QObject* target, QObject* source, const char* sourceProperty,
     return link;
 }
 
-bool BindCommand(QObject* sender, const char* signalName, QObject* context, const char* methodName) {
+bool BindCommand(QObject* sender, const char* signalName, QObject* context,
+                 const char* methodName) {
     if (!sender || !context) return false;
     const QMetaObject* cm = context->metaObject();
     bool found = false;
     for (int i = 0; i < cm->methodCount() && !found; ++i) {
         QMetaMethod m = cm->method(i);
-        found = m.name() == methodName && m.parameterCount() == 0 && m.access() == QMetaMethod::Public &&
-                m.methodType() != QMetaMethod::Signal;
+        found = m.name() == methodName && m.parameterCount() == 0 &&
+                m.access() == QMetaMethod::Public && m.methodType() != QMetaMethod::Signal;
     }
     if (!found) return false;
     // The signal of that name with the fewest arguments ("clicked(bool)" and

@@ -22,8 +22,9 @@ using Converter = std::function<QVariant(const QVariant&)>;
 // source value at once, OneWayToSource the element's value. The binding
 // lives as long as the target (it is a child of it). Null when a property
 // is missing or the mode needs a notify signal that the property lacks.
-QObject* Bind(QObject* target, const char* targetProperty, QObject* source, const char* sourceProperty,
-              Mode mode = Mode::OneWay, Converter toTarget = {}, Converter toSource = {});
+QObject* Bind(QObject* target, const char* targetProperty, QObject* source,
+              const char* sourceProperty, Mode mode = Mode::OneWay, Converter toTarget = {},
+              Converter toSource = {});
 
 // One way into something that is not a property of the element: apply runs
 // on the target's thread with the current value now and after each change.

@@ -24,7 +24,9 @@ constexpr int kPassIntervalMs = 1500;
 std::optional<std::int32_t> ParseId(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::string_view s = *text;
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
     while (!s.empty() && space(s.back())) s.remove_suffix(1);
     const bool plus = !s.empty() && s.front() == '+';
@@ -98,7 +100,8 @@ void GamePoller::Pass(const std::shared_ptr<const HeroInfo>& chosen) {
             // port: the next pass talks to the client as it is now.
             if (!read.answered) Rediscover("客户端无应答");
             const std::string& phase = read.phase;
-            m.setGameStateStr(QStringLiteral("状态: ") + QString::fromStdString(LCUAPI::GameToState(phase)));
+            m.setGameStateStr(QStringLiteral("状态: ") +
+                              QString::fromStdString(LCUAPI::GameToState(phase)));
             auto last = MainModel::ThisGameState();
             if (!last || *last != phase) {
                 MainModel::setThisGameState(std::make_shared<const std::string>(phase));

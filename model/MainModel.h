@@ -41,21 +41,25 @@ class MainModel : public QObject {
     Q_PROPERTY(bool IsSendHorse READ IsSendHorse WRITE setIsSendHorse NOTIFY IsSendHorseChanged)
     // The record board's card container.
     Q_PROPERTY(QObject* Items READ Items WRITE setItems NOTIFY ItemsChanged)
-    Q_PROPERTY(QList<HeroInfo> ItemsClone READ ItemsClone WRITE setItemsClone NOTIFY ItemsCloneChanged)
+    Q_PROPERTY(
+        QList<HeroInfo> ItemsClone READ ItemsClone WRITE setItemsClone NOTIFY ItemsCloneChanged)
     Q_PROPERTY(QImage Headimg READ Headimg WRITE setHeadimg NOTIFY HeadimgChanged)
-    Q_PROPERTY(QString GameStateStr READ GameStateStr WRITE setGameStateStr NOTIFY GameStateStrChanged)
-    Q_PROPERTY(QString UiSwitchName READ UiSwitchName WRITE setUiSwitchName NOTIFY UiSwitchNameChanged)
+    Q_PROPERTY(
+        QString GameStateStr READ GameStateStr WRITE setGameStateStr NOTIFY GameStateStrChanged)
+    Q_PROPERTY(
+        QString UiSwitchName READ UiSwitchName WRITE setUiSwitchName NOTIFY UiSwitchNameChanged)
     Q_PROPERTY(QString UiSwitchDescribe READ UiSwitchDescribe WRITE setUiSwitchDescribe NOTIFY
                    UiSwitchDescribeChanged)
     Q_PROPERTY(bool UiSwitch READ UiSwitch WRITE setUiSwitch NOTIFY UiSwitchChanged)
     // No ID: none.
     Q_PROPERTY(HeroInfo CurrentHero READ CurrentHero WRITE setCurrentHero NOTIFY CurrentHeroChanged)
     Q_PROPERTY(bool IsReadyCheck READ IsReadyCheck WRITE setIsReadyCheck NOTIFY IsReadyCheckChanged)
-    Q_PROPERTY(bool IsChampSelect READ IsChampSelect WRITE setIsChampSelect NOTIFY IsChampSelectChanged)
+    Q_PROPERTY(
+        bool IsChampSelect READ IsChampSelect WRITE setIsChampSelect NOTIFY IsChampSelectChanged)
     Q_PROPERTY(bool IsDrawBackground READ IsDrawBackground WRITE setIsDrawBackground NOTIFY
                    IsDrawBackgroundChanged)
 
-public:
+  public:
     MainModel();
     ~MainModel() override;
 
@@ -76,25 +80,35 @@ public:
     QObject* Items() const { return get<QObject*>("Items"); }
     void setItems(QObject* v) { put("Items", v, &MainModel::ItemsChanged); }
     QList<HeroInfo> ItemsClone() const { return get<QList<HeroInfo>>("ItemsClone"); }
-    void setItemsClone(const QList<HeroInfo>& v) { put("ItemsClone", v, &MainModel::ItemsCloneChanged); }
+    void setItemsClone(const QList<HeroInfo>& v) {
+        put("ItemsClone", v, &MainModel::ItemsCloneChanged);
+    }
     QImage Headimg() const { return get<QImage>("Headimg"); }
     void setHeadimg(const QImage& v) { put("Headimg", v, &MainModel::HeadimgChanged); }
     QString GameStateStr() const { return get<QString>("GameStateStr"); }
     void setGameStateStr(const QString& v);
     QString UiSwitchName() const { return get<QString>("UiSwitchName"); }
-    void setUiSwitchName(const QString& v) { put("UiSwitchName", v, &MainModel::UiSwitchNameChanged); }
+    void setUiSwitchName(const QString& v) {
+        put("UiSwitchName", v, &MainModel::UiSwitchNameChanged);
+    }
     QString UiSwitchDescribe() const { return get<QString>("UiSwitchDescribe"); }
-    void setUiSwitchDescribe(const QString& v) { put("UiSwitchDescribe", v, &MainModel::UiSwitchDescribeChanged); }
+    void setUiSwitchDescribe(const QString& v) {
+        put("UiSwitchDescribe", v, &MainModel::UiSwitchDescribeChanged);
+    }
     bool UiSwitch() const { return get<bool>("UiSwitch"); }
     void setUiSwitch(bool v) { put("UiSwitch", v, &MainModel::UiSwitchChanged); }
     HeroInfo CurrentHero() const { return get<HeroInfo>("CurrentHero"); }
-    void setCurrentHero(const HeroInfo& v) { put("CurrentHero", v, &MainModel::CurrentHeroChanged); }
+    void setCurrentHero(const HeroInfo& v) {
+        put("CurrentHero", v, &MainModel::CurrentHeroChanged);
+    }
     bool IsReadyCheck() const { return get<bool>("IsReadyCheck"); }
     void setIsReadyCheck(bool v) { put("IsReadyCheck", v, &MainModel::IsReadyCheckChanged); }
     bool IsChampSelect() const { return get<bool>("IsChampSelect"); }
     void setIsChampSelect(bool v) { put("IsChampSelect", v, &MainModel::IsChampSelectChanged); }
     bool IsDrawBackground() const { return get<bool>("IsDrawBackground"); }
-    void setIsDrawBackground(bool v) { put("IsDrawBackground", v, &MainModel::IsDrawBackgroundChanged); }
+    void setIsDrawBackground(bool v) {
+        put("IsDrawBackground", v, &MainModel::IsDrawBackgroundChanged);
+    }
 
     // ---- process-wide state (SharedState): each value is replaced whole
     // and published atomically; readers get the current one (null: none) ----
@@ -161,7 +175,7 @@ public:
     Q_INVOKABLE void AutomaticBP();
     void SetHeadImg(const QString& path);
 
-signals:
+  signals:
     void TestChanged();
     void BackgroundChanged();
     void IsDrawSOLOChanged();
@@ -178,7 +192,7 @@ signals:
     void IsChampSelectChanged();
     void IsDrawBackgroundChanged();
 
-private:
+  private:
     template <class T>
     T get(const char* name) const {
         QMutexLocker lock(&storeMutex_);

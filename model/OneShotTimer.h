@@ -12,7 +12,7 @@
 class QObject;
 
 class OneShotTimer {
-public:
+  public:
     using Callback = std::function<void(QObject* state)>;
 
     // Armed at once when dueMs is given.
@@ -25,7 +25,7 @@ public:
     void Change(int dueMs);
     void Stop();
 
-private:
+  private:
     void run();
 
     Callback callback_;

@@ -25,6 +25,8 @@ void Install() {
     lol::SetExecutor([](std::function<void()> job) { Run(std::move(job)); });
 }
 
-bool WaitForDone(int timeoutMs) { return QThreadPool::globalInstance()->waitForDone(timeoutMs); }
+bool WaitForDone(int timeoutMs) {
+    return QThreadPool::globalInstance()->waitForDone(timeoutMs);
+}
 
 }  // namespace Pool

@@ -27,7 +27,9 @@ void SettingsStore::Load() {
     bool mayReplace = false;
     switch (file.state) {
         case State::Missing:
-        case State::Read: mayReplace = true; break;
+        case State::Read:
+            mayReplace = true;
+            break;
         case State::Invalid: {
             // The exit write replaces the file; what the user had stays
             // beside it instead of being lost.
@@ -51,7 +53,8 @@ void SettingsStore::Load() {
         m.setIsChampSelect(read->IsChampSelect);
         m.setIsDrawBackground(read->IsDrawBackground);
         m.setIsSendHorse(read->IsSendHorse);
-        MainModel::setPlayerInfo(read->PlayerInfo ? std::make_shared<const PlayerTable>(*read->PlayerInfo) : nullptr);
+        MainModel::setPlayerInfo(
+            read->PlayerInfo ? std::make_shared<const PlayerTable>(*read->PlayerInfo) : nullptr);
         // The file's champion is not restored: the table's first one is.
         QList<HeroInfo> heroes = m.ItemsClone();
         if (!heroes.isEmpty()) {
@@ -86,5 +89,6 @@ void SettingsStore::Save() {
     out.PlayerInfo = players ? std::optional<PlayerTable>(*players) : std::nullopt;
     MainModel::setConfig(std::make_shared<const Config>(out));
     std::string error;
-    if (!lol::WriteConfigFile(out, lol::ConfigFileName, error)) LogQuietly("设置文件写入失败:SaveConfig:" + error);
+    if (!lol::WriteConfigFile(out, lol::ConfigFileName, error))
+        LogQuietly("设置文件写入失败:SaveConfig:" + error);
 }

@@ -1,9 +1,8 @@
 #include "RelayServer.h"
 
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
-
-#include <algorithm>
 #include <thread>
 
 #include "Connection.h"
@@ -39,9 +38,9 @@ bool RelayServer::Bind(const std::string& host, int port) {
     if (ec) return false;
     acceptor_.open(tcp::v4(), ec);
     if (ec) return false;
-    // SO_REUSEADDR only (a restarted relay may bind beside connections in
-    // TIME_WAIT); SO_REUSEPORT would let a second relay share the port and
-    // split the traffic. Windows needs exclusive use for the same effect.
+        // SO_REUSEADDR only (a restarted relay may bind beside connections in
+        // TIME_WAIT); SO_REUSEPORT would let a second relay share the port and
+        // split the traffic. Windows needs exclusive use for the same effect.
 #ifdef _WIN32
     BOOL yes = TRUE;
     setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
@@ -75,7 +74,8 @@ void RelayServer::Accept() {
     std::size_t index = next_;
     next_ = (next_ + 1) % loops_.size();
     acceptor_.async_accept(
-        loops_[index]->get_executor(), [this, index](const boost::system::error_code& ec, tcp::socket socket) {
+        loops_[index]->get_executor(),
+        [this, index](const boost::system::error_code& ec, tcp::socket socket) {
             if (ec) {
                 // Out of descriptors or an aborted handshake: try again shortly.
                 retry_.expires_after(std::chrono::milliseconds(5));
@@ -89,8 +89,8 @@ void RelayServer::Accept() {
             } else {
                 boost::system::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
-                auto connection =
-                    std::make_shared<Connection>(std::move(socket), *upstreams_[index], clientPort_);
+                auto connection = std::make_shared<Connection>(std::move(socket),
+                                                               *upstreams_[index], clientPort_);
                 asio::post(*loops_[index], [connection] { connection->Start(); });
             }
             Accept();

@@ -2,28 +2,27 @@
 // The relay's listening side: takes connections on 127.0.0.1:8681 and hands
 // each to one of a few event loops, each with its own upstream.
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 namespace relay {
 
 class Upstream;
 
 class RelayServer {
-public:
+  public:
     RelayServer();
     // False when the address cannot be taken (another relay listens there).
     bool Bind(const std::string& host, int port);
     // Serves until the process ends.
     void Serve();
 
-private:
+  private:
     void Accept();
 
     std::vector<std::unique_ptr<boost::asio::io_context>> loops_;

@@ -151,7 +151,8 @@ Decision Route(Request&& request, std::atomic<int>& clientPort) {
     // Decided before any header moves: the lists point into the values.
     std::vector<bool> kept;
     kept.reserve(request.headers.size());
-    for (const auto& [name, value] : request.headers) kept.push_back(!IsDropped(name, connectionLists));
+    for (const auto& [name, value] : request.headers)
+        kept.push_back(!IsDropped(name, connectionLists));
     out.headers.reserve(request.headers.size());
     for (size_t i = 0; i < request.headers.size(); ++i) {
         if (kept[i]) out.headers.push_back(std::move(request.headers[i]));

@@ -11,7 +11,7 @@ class ListBoxItem1 : public QWidget {
     Q_PROPERTY(bool IsSelected READ IsSelected WRITE setIsSelected)
     Q_PROPERTY(bool IsMouseOver READ IsMouseOver)
 
-public:
+  public:
     explicit ListBoxItem1(const HeroInfo& hero, QWidget* parent = nullptr);
 
     const HeroInfo& DataContext() const { return hero_; }
@@ -23,13 +23,13 @@ public:
     QLabel* nameText() const { return name_; }
     QLabel* idText() const { return id_; }
 
-protected:
+  protected:
     virtual void InitializeComponent();
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     HeroInfo hero_;
     bool selected_ = false;
     bool mouseOver_ = false;

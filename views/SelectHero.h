@@ -21,12 +21,12 @@ class ElTextBox;
 
 class SelectHero : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QList<HeroInfo> ItemsClone READ ItemsClone WRITE setItemsClone NOTIFY
-                   ItemsCloneChanged)
+    Q_PROPERTY(
+        QList<HeroInfo> ItemsClone READ ItemsClone WRITE setItemsClone NOTIFY ItemsCloneChanged)
     Q_PROPERTY(QList<HeroInfo> Items READ Items WRITE setItems NOTIFY ItemsChanged)
     Q_PROPERTY(QString NameY READ NameY WRITE setNameY NOTIFY NameYChanged)
 
-public:
+  public:
     // Called with the chosen champion, or none when the list holds no
     // selection.
     using HeroCallBack = std::function<void(const std::optional<HeroInfo>&)>;
@@ -51,17 +51,17 @@ public:
     // case-sensitive substring; an absent text never matches).
     static bool Matches(const HeroInfo& hero, const QString& key);
 
-signals:
+  signals:
     void ItemsCloneChanged();
     void ItemsChanged();
     void NameYChanged();
 
-protected:
+  protected:
     virtual void InitializeComponent();
     virtual void OnInitialized();
     bool event(QEvent* e) override;
 
-private:
+  private:
     void FilterHeroes();
     void PickSelectedHero();
     void fillList();

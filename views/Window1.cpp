@@ -38,7 +38,7 @@ const QColor kForeground(82, 61, 61);
 // Lays its items out top to bottom and starts a new column when the next
 // item would pass the bottom edge.
 class VerticalWrapLayout : public QLayout {
-public:
+  public:
     explicit VerticalWrapLayout(QWidget* parent) : QLayout(parent) { setSpacing(0); }
     ~VerticalWrapLayout() override {
         while (QLayoutItem* item = takeAt(0)) delete item;
@@ -46,7 +46,9 @@ public:
     void addItem(QLayoutItem* item) override { items_.append(item); }
     int count() const override { return int(items_.size()); }
     QLayoutItem* itemAt(int i) const override { return items_.value(i); }
-    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+    QLayoutItem* takeAt(int i) override {
+        return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr;
+    }
     Qt::Orientations expandingDirections() const override { return {}; }
     QSize sizeHint() const override { return minimumSize(); }
     QSize minimumSize() const override {
@@ -75,17 +77,17 @@ public:
         }
     }
 
-private:
+  private:
     QList<QLayoutItem*> items_;
 };
 
 // The status line: what does not fit before the strip's right margin is
 // elided; the whole text is the tooltip.
 class StatusLabel : public QLabel {
-public:
+  public:
     using QLabel::QLabel;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRect area = contentsRect();
@@ -98,10 +100,10 @@ protected:
 
 // The red dot in the corner of the instructions button.
 class Dot : public QWidget {
-public:
+  public:
     explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -125,8 +127,12 @@ QFont FontOfSize(QWidget* w, int pixels) {
     return f;
 }
 
-QVariant ShowWhenUiSwitch(const QVariant& v) { return v.toBool(); }
-QVariant HideWhenUiSwitch(const QVariant& v) { return !v.toBool(); }
+QVariant ShowWhenUiSwitch(const QVariant& v) {
+    return v.toBool();
+}
+QVariant HideWhenUiSwitch(const QVariant& v) {
+    return !v.toBool();
+}
 
 }  // namespace
 
@@ -140,7 +146,9 @@ Window1::~Window1() {
     if (MainModel::WindowThis() == this) MainModel::setWindowThis(nullptr);
 }
 
-void Window1::setDataContext(MainModel* model) { model_ = model; }
+void Window1::setDataContext(MainModel* model) {
+    model_ = model;
+}
 
 void Window1::Initialize() {
     if (initialized_) return;
@@ -226,7 +234,8 @@ QWidget* Window1::buildControlStrip() {
         auto* sw = new ElSwitch;
         sw->setOffFill(QColor("#ddd"));
         sw->setOnFill(QColor("#008CBA"));
-        sw->setObjectName(r.name ? QString::fromUtf8(r.name) : QStringLiteral("switch_") + r.property);
+        sw->setObjectName(r.name ? QString::fromUtf8(r.name)
+                                 : QStringLiteral("switch_") + r.property);
         line->addWidget(label);
         line->addWidget(sw);
         wrap->addWidget(panel);
@@ -246,8 +255,10 @@ QWidget* Window1::buildControlStrip() {
         wrap->addWidget(b);
         return b;
     };
-    makeButton(QStringLiteral("查询战绩"), "RecordQueryClick", false)->setObjectName(QStringLiteral("queryButton"));
-    makeButton(QStringLiteral("拍摄战绩"), "CShooting", true)->setObjectName(QStringLiteral("captureButton"));
+    makeButton(QStringLiteral("查询战绩"), "RecordQueryClick", false)
+        ->setObjectName(QStringLiteral("queryButton"));
+    makeButton(QStringLiteral("拍摄战绩"), "CShooting", true)
+        ->setObjectName(QStringLiteral("captureButton"));
     ElButton* help = makeButton(QString(), "SupportAuthor", true);
     help->setObjectName(QStringLiteral("helpButton"));
     auto* helpContent = new QWidget;
@@ -340,9 +351,11 @@ void Window1::InitializeComponent() {
 
     if (model_) {
         Binding::Bind(root_, "Fill", model_, "Background");
-        Binding::Bind(current, "visible", model_, "UiSwitch", Binding::Mode::OneWay, ShowWhenUiSwitch);
+        Binding::Bind(current, "visible", model_, "UiSwitch", Binding::Mode::OneWay,
+                      ShowWhenUiSwitch);
         Binding::Bind(current, "Hero", model_, "CurrentHero");
-        Binding::Bind(board, "visible", model_, "UiSwitch", Binding::Mode::OneWay, HideWhenUiSwitch);
+        Binding::Bind(board, "visible", model_, "UiSwitch", Binding::Mode::OneWay,
+                      HideWhenUiSwitch);
         Binding::Bind(viewInfo, "IsDrawSOLO", model_, "IsDrawSOLO");
         Binding::Bind(viewInfo, "Items", model_, "Items", Binding::Mode::OneWayToSource);
         Binding::Bind(page, "text", model_, "UiSwitchName");
@@ -357,8 +370,8 @@ void Window1::OnInitialized() {
     MainModel::SetCaptureService(&WindowCapture::Capture);
     if (!model_) return;
     MainModel* model = model_;
-    timer1 = std::make_shared<OneShotTimer>([model](QObject* state) { model->DoState(state); }, this,
-                                            std::nullopt);
+    timer1 = std::make_shared<OneShotTimer>([model](QObject* state) { model->DoState(state); },
+                                            this, std::nullopt);
     model->pollTimer = timer1;
     timer1->Change(0);
 }
@@ -391,7 +404,8 @@ bool Window1::eventFilter(QObject* watched, QEvent* e) {
 
 void Window1::SetCustomBackground() {
     if (!model_) return;
-    const QString path = QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("Background/Wallpaper.jpg")));
+    const QString path = QDir::toNativeSeparators(
+        QDir::current().filePath(QStringLiteral("Background/Wallpaper.jpg")));
     model_->setBackground(QStringLiteral("url(") + path + QStringLiteral(") Clamp Fill"));
 }
 

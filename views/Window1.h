@@ -22,7 +22,7 @@ class PictureBox;
 class Window1 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit Window1(QWidget* parent = nullptr);
     ~Window1() override;
 
@@ -48,18 +48,18 @@ public:
     Styles::PictureBox* rootPanel() const { return root_; }
     QLabel* statusLabel() const { return status_; }
 
-signals:
+  signals:
     void Closing(QCloseEvent* e);
     void Closed();
 
-protected:
+  protected:
     virtual void InitializeComponent();
     virtual void OnInitialized();
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
+  private:
     QWidget* buildCaption();
     QWidget* buildControlStrip();
 

@@ -33,7 +33,8 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view c
     return ReplaceFileAtomically(path, content, error);
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view content, std::string& error) {
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view content,
+                           std::string& error) {
     // Renaming over a symlink would replace the link with a plain file and
     // leave its target old: the target is what gets replaced.
     std::filesystem::path target = path;
@@ -59,7 +60,9 @@ bool WriteConfigFile(const Config& config, const std::filesystem::path& path, st
     return ReplaceFileAtomically(path, LOL_JSON::ToJsonString(config), error);
 }
 
-std::optional<Config> ReadConfigFile(const std::filesystem::path& path) { return LoadConfigFile(path).config; }
+std::optional<Config> ReadConfigFile(const std::filesystem::path& path) {
+    return LoadConfigFile(path).config;
+}
 
 std::optional<Config> ReadConfigText(std::string_view text) {
     // Read as UTF-8 text: a byte-order mark that an editor added is no content.
@@ -73,10 +76,17 @@ ConfigFileRead LoadConfigFile(const std::filesystem::path& path) {
     ConfigFileRead out;
     out.error = std::move(file.error);
     switch (file.state) {
-        case Read::Missing: out.state = ConfigFileRead::State::Missing; return out;
-        case Read::Unreadable: out.state = ConfigFileRead::State::Unreadable; return out;
-        case Read::NotAFile: out.state = ConfigFileRead::State::NotAFile; return out;
-        case Read::Read: break;
+        case Read::Missing:
+            out.state = ConfigFileRead::State::Missing;
+            return out;
+        case Read::Unreadable:
+            out.state = ConfigFileRead::State::Unreadable;
+            return out;
+        case Read::NotAFile:
+            out.state = ConfigFileRead::State::NotAFile;
+            return out;
+        case Read::Read:
+            break;
     }
     out.text = std::move(file.text);
     out.config = ReadConfigText(out.text);
@@ -84,7 +94,8 @@ ConfigFileRead LoadConfigFile(const std::filesystem::path& path) {
     return out;
 }
 
-bool BackupConfigText(std::string_view content, std::string& error, const std::filesystem::path& backup) {
+bool BackupConfigText(std::string_view content, std::string& error,
+                      const std::filesystem::path& backup) {
     if (!ReplaceFileAtomically(backup, content, error)) return false;
     // A full disk can leave a short file behind a write that looked fine.
     std::error_code ec;
@@ -99,7 +110,8 @@ bool BackupConfigText(std::string_view content, std::string& error, const std::f
 
 void RemoveStaleTempFiles(const std::filesystem::path& path) {
     std::error_code ec;
-    const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    const std::filesystem::path dir =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     const std::string prefix = path.filename().string() + ".tmp.";
     const long self = Win32Api::CurrentProcessId();
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -109,11 +121,14 @@ void RemoveStaleTempFiles(const std::filesystem::path& path) {
         const std::string rest = name.substr(prefix.size());
         const auto dot = rest.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 >= rest.size() ||
-            rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
+            rest.find_first_not_of("0123456789.") != std::string::npos ||
+            rest.find('.', dot + 1) != std::string::npos)
             continue;
         const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
         // Saves happen at exit only, so one of this process is never live now.
-        if (pid != self && !Win32Api::HasExited(Win32Api::Process{static_cast<std::int32_t>(pid), {}})) continue;
+        if (pid != self &&
+            !Win32Api::HasExited(Win32Api::Process{static_cast<std::int32_t>(pid), {}}))
+            continue;
         std::error_code removeError;
         std::filesystem::remove(it->path(), removeError);
     }

@@ -52,7 +52,8 @@ bool WriteConfigFile(const Config& config, const std::filesystem::path& path = C
 // The same replacement for any content. A symlink is written through: its
 // target is replaced and the link stays. error gets why it failed.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view content);
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view content, std::string& error);
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view content,
+                           std::string& error);
 bool WriteConfigFile(const Config& config, const std::filesystem::path& path, std::string& error);
 
 }  // namespace lol

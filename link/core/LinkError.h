@@ -5,6 +5,6 @@
 
 // The link's own failure: what an operation raises when it "fails".
 class LinkError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };

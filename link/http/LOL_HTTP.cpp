@@ -141,8 +141,8 @@ struct Outcome {
     std::string failure;
 };
 
-Outcome Perform(CURL* easy, const std::string& url, const std::string& method, const std::string& body,
-                curl_slist* headers, long timeoutMs) {
+Outcome Perform(CURL* easy, const std::string& url, const std::string& method,
+                const std::string& body, curl_slist* headers, long timeoutMs) {
     Received received;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -156,7 +156,8 @@ Outcome Perform(CURL* easy, const std::string& url, const std::string& method, c
     // A redirect repeats the request with its method and content; libcurl
     // would drop the content of any method on a 301 or 302. Only a POST
     // turns into a GET there, and the relay answers a POST with 307.
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    if (method != "POST")
+        curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
     // An announced length over the limit is refused before any byte arrives.
@@ -234,13 +235,16 @@ void InitHttp(const std::string& port, const std::string& token) {
         // relay to listen must not land after a newer client's port. A relay
         // started just now may take a while on a busy machine: its port
         // request is repeated until it is taken, for a bounded time.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRelayStartMs);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kRelayStartMs);
         for (;;) {
             if (started) WaitForRelay(kRelayStartMs);
             {
                 std::lock_guard<std::mutex> sending(ports.sending);
                 if (generation != ports.generation.load()) return;
-                if (LOL_GET(path).text == "ok" || !started || std::chrono::steady_clock::now() >= until) return;
+                if (LOL_GET(path).text == "ok" || !started ||
+                    std::chrono::steady_clock::now() >= until)
+                    return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -250,7 +254,8 @@ void InitHttp(const std::string& port, const std::string& token) {
 bool WaitForPortRequest(int timeoutMs) {
     PortRequests& ports = Ports();
     std::unique_lock<std::mutex> lock(ports.mutex);
-    return ports.done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ports.pending == 0; });
+    return ports.done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return ports.pending == 0; });
 }
 
 HttpResult Http(const std::string& path, const std::string& method, const std::string& body) {
@@ -271,9 +276,10 @@ HttpResult Http(const std::string& path, const std::string& method, const std::s
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-        Outcome outcome =
-            Perform(easy, client->baseUrl + path, method, body, client->headers.list, kChannelTimeoutMs);
-        if (!outcome.failure.empty()) LOL_JSON::LogQuietly("请求失败:" + method + " " + path + ":" + outcome.failure);
+        Outcome outcome = Perform(easy, client->baseUrl + path, method, body, client->headers.list,
+                                  kChannelTimeoutMs);
+        if (!outcome.failure.empty())
+            LOL_JSON::LogQuietly("请求失败:" + method + " " + path + ":" + outcome.failure);
         return std::move(outcome.result);
     } catch (...) {
         return {};
@@ -314,11 +320,21 @@ HttpResult Http_(const std::string& url, const std::string& method, const std::s
     }
 }
 
-HttpResult LOL_GET(const std::string& path) { return Http(path, "GET", ""); }
-HttpResult LOL_DELETE(const std::string& path) { return Http(path, "DELETE", ""); }
-HttpResult LOL_POST(const std::string& path, const std::string& text) { return Http(path, "POST", text); }
-HttpResult LOL_PATCH(const std::string& path, const std::string& text) { return Http(path, "PATCH", text); }
-HttpResult HTTP_GET(const std::string& url) { return Http_(url, "GET", ""); }
+HttpResult LOL_GET(const std::string& path) {
+    return Http(path, "GET", "");
+}
+HttpResult LOL_DELETE(const std::string& path) {
+    return Http(path, "DELETE", "");
+}
+HttpResult LOL_POST(const std::string& path, const std::string& text) {
+    return Http(path, "POST", text);
+}
+HttpResult LOL_PATCH(const std::string& path, const std::string& text) {
+    return Http(path, "PATCH", text);
+}
+HttpResult HTTP_GET(const std::string& url) {
+    return Http_(url, "GET", "");
+}
 
 std::string host_Port() {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -41,7 +41,8 @@ bool StartRelay(const std::string& port) {
         auto u8 = cwd.u8string();
         workdir.assign(reinterpret_cast<const char*>(u8.data()), u8.size());
     }
-    g_process = Win32Api::Start(workdir + kRelayProgram + Win32Api::ExecutableSuffix, {"-p", port}, workdir);
+    g_process = Win32Api::Start(workdir + kRelayProgram + Win32Api::ExecutableSuffix, {"-p", port},
+                                workdir);
     if (!g_process) {
         // The program goes on without a relay; its requests give the empty
         // result until a later initialisation manages to start it.
@@ -61,7 +62,8 @@ bool WaitForRelay(int timeoutMs) {
         }
         std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
         if (!easy) return false;
-        curl_easy_setopt(easy.get(), CURLOPT_URL, (std::string("http://127.0.0.1:") + RelayPort + "/").c_str());
+        curl_easy_setopt(easy.get(), CURLOPT_URL,
+                         (std::string("http://127.0.0.1:") + RelayPort + "/").c_str());
         curl_easy_setopt(easy.get(), CURLOPT_CONNECT_ONLY, 1L);
         curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
         curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);

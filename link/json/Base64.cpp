@@ -7,7 +7,8 @@ namespace lol {
 std::string Base64Encode(const std::uint8_t* data, std::size_t size) {
     // EVP_EncodeBlock writes the padded text and a NUL after it.
     std::string out((size + 2) / 3 * 4 + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
     out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return out;
 }

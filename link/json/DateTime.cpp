@@ -19,7 +19,9 @@ bool digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
 
 int daysIn(int year, int month) {
     using namespace std::chrono;
-    const year_month_day_last last{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last};
+    const year_month_day_last last{std::chrono::year{year} /
+                                   std::chrono::month{static_cast<unsigned>(month)} /
+                                   std::chrono::last};
     return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
@@ -104,7 +106,8 @@ std::string DateTime::ToIso() const {
         out += 'Z';
     } else if (zone == Zone::Offset) {
         int m = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-        std::snprintf(buf, sizeof buf, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', m / 60, m % 60);
+        std::snprintf(buf, sizeof buf, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', m / 60,
+                      m % 60);
         out += buf;
     }
     return out;

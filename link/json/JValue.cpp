@@ -27,7 +27,7 @@ JValue JValue::Integer(std::int64_t i) {
 }
 
 class JValueBuilder : public nlohmann::json_sax<nlohmann::json> {
-public:
+  public:
     static constexpr std::size_t kMaxDepth = 64;
 
     JValue root;
@@ -65,7 +65,7 @@ public:
         return false;
     }
 
-private:
+  private:
     // Places a finished value into the open container (or as the root) and
     // returns where it now lives.
     JValue* place(JValue v) {
@@ -127,13 +127,20 @@ const JValue* JValue::find(std::string_view key) const {
 bool JValue::operator==(const JValue& o) const {
     if (kind_ != o.kind_) return false;
     switch (kind_) {
-        case Kind::Null: return true;
-        case Kind::Bool: return b_ == o.b_;
-        case Kind::Int: return i_ == o.i_;
-        case Kind::Float: return s_ == o.s_;
-        case Kind::String: return s_ == o.s_;
-        case Kind::Array: return items_ == o.items_;
-        case Kind::Object: return members_ == o.members_;
+        case Kind::Null:
+            return true;
+        case Kind::Bool:
+            return b_ == o.b_;
+        case Kind::Int:
+            return i_ == o.i_;
+        case Kind::Float:
+            return s_ == o.s_;
+        case Kind::String:
+            return s_ == o.s_;
+        case Kind::Array:
+            return items_ == o.items_;
+        case Kind::Object:
+            return members_ == o.members_;
     }
     return false;
 }
@@ -144,13 +151,27 @@ void AppendJsonString(std::string& out, std::string_view s) {
     for (char c : s) {
         auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (u < 0x20) {
                     out += "\\u00";
@@ -166,11 +187,19 @@ void AppendJsonString(std::string& out, std::string_view s) {
 
 void JValue::DumpTo(std::string& out) const {
     switch (kind_) {
-        case Kind::Null: out += "null"; break;
-        case Kind::Bool: out += b_ ? "true" : "false"; break;
+        case Kind::Null:
+            out += "null";
+            break;
+        case Kind::Bool:
+            out += b_ ? "true" : "false";
+            break;
         case Kind::Int:
-        case Kind::Float: out += s_; break;
-        case Kind::String: AppendJsonString(out, s_); break;
+        case Kind::Float:
+            out += s_;
+            break;
+        case Kind::String:
+            AppendJsonString(out, s_);
+            break;
         case Kind::Array:
             out += '[';
             for (std::size_t i = 0; i < items_.size(); ++i) {

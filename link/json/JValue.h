@@ -11,7 +11,7 @@
 namespace lol {
 
 class JValue {
-public:
+  public:
     enum class Kind : std::uint8_t { Null, Bool, Int, Float, String, Array, Object };
     struct Member;
 
@@ -44,7 +44,7 @@ public:
 
     bool operator==(const JValue& o) const;
 
-private:
+  private:
     friend class JValueBuilder;
     Kind kind_ = Kind::Null;
     bool b_ = false;

@@ -44,9 +44,12 @@ double DoubleFromText(std::string_view s) {
 
 std::int64_t Integer(const JValue& j) {
     switch (j.kind()) {
-        case JValue::Kind::Int: return j.integer();
-        case JValue::Kind::String: return IntegerFromText(j.text());
-        default: throw ReadError{};  // fractions, out-of-range numbers, booleans, containers
+        case JValue::Kind::Int:
+            return j.integer();
+        case JValue::Kind::String:
+            return IntegerFromText(j.text());
+        default:
+            throw ReadError{};  // fractions, out-of-range numbers, booleans, containers
     }
 }
 
@@ -75,25 +78,38 @@ void ReadValue(std::string& out, const JValue& j) {
     switch (j.kind()) {
         case JValue::Kind::String:
         case JValue::Kind::Int:
-        case JValue::Kind::Float: out = j.text(); return;
-        case JValue::Kind::Bool: out = j.boolean() ? "true" : "false"; return;
-        default: throw ReadError{};
+        case JValue::Kind::Float:
+            out = j.text();
+            return;
+        case JValue::Kind::Bool:
+            out = j.boolean() ? "true" : "false";
+            return;
+        default:
+            throw ReadError{};
     }
 }
 
 void ReadValue(bool& out, const JValue& j) {
     switch (j.kind()) {
-        case JValue::Kind::Bool: out = j.boolean(); return;
+        case JValue::Kind::Bool:
+            out = j.boolean();
+            return;
         case JValue::Kind::Int:
-        case JValue::Kind::Float: out = j.number() != 0; return;
+        case JValue::Kind::Float:
+            out = j.number() != 0;
+            return;
         case JValue::Kind::String: {
             std::string t = FoldCase(Trim(j.text()));
-            if (t == "true") out = true;
-            else if (t == "false") out = false;
-            else throw ReadError{};
+            if (t == "true")
+                out = true;
+            else if (t == "false")
+                out = false;
+            else
+                throw ReadError{};
             return;
         }
-        default: throw ReadError{};
+        default:
+            throw ReadError{};
     }
 }
 
@@ -103,14 +119,21 @@ void ReadValue(std::int32_t& out, const JValue& j) {
     out = static_cast<std::int32_t>(v);
 }
 
-void ReadValue(std::int64_t& out, const JValue& j) { out = Integer(j); }
+void ReadValue(std::int64_t& out, const JValue& j) {
+    out = Integer(j);
+}
 
 void ReadValue(double& out, const JValue& j) {
     switch (j.kind()) {
         case JValue::Kind::Int:
-        case JValue::Kind::Float: out = j.number(); return;
-        case JValue::Kind::String: out = DoubleFromText(j.text()); return;
-        default: throw ReadError{};
+        case JValue::Kind::Float:
+            out = j.number();
+            return;
+        case JValue::Kind::String:
+            out = DoubleFromText(j.text());
+            return;
+        default:
+            throw ReadError{};
     }
 }
 
@@ -146,9 +169,13 @@ void ReadValue(std::vector<std::uint8_t>& out, const JValue& j) {
     throw ReadError{};
 }
 
-void ReadValue(JValue& out, const JValue& j) { out = j; }
+void ReadValue(JValue& out, const JValue& j) {
+    out = j;
+}
 
-std::string MapKeyFrom(std::string_view key, const std::string*) { return std::string(key); }
+std::string MapKeyFrom(std::string_view key, const std::string*) {
+    return std::string(key);
+}
 
 std::int32_t MapKeyFrom(std::string_view key, const std::int32_t*) {
     std::int64_t v = IntegerFromText(key);
@@ -156,18 +183,38 @@ std::int32_t MapKeyFrom(std::string_view key, const std::int32_t*) {
     return static_cast<std::int32_t>(v);
 }
 
-void WriteValue(std::string& out, const std::string& v) { AppendJsonString(out, v); }
-void WriteValue(std::string& out, bool v) { out += v ? "true" : "false"; }
-void WriteValue(std::string& out, std::int32_t v) { out += std::to_string(v); }
-void WriteValue(std::string& out, std::int64_t v) { out += std::to_string(v); }
-void WriteValue(std::string& out, float v) { out += FloatText(v); }
-void WriteValue(std::string& out, double v) { out += FloatText(v); }
-void WriteValue(std::string& out, const DateTime& v) { AppendJsonString(out, v.ToIso()); }
+void WriteValue(std::string& out, const std::string& v) {
+    AppendJsonString(out, v);
+}
+void WriteValue(std::string& out, bool v) {
+    out += v ? "true" : "false";
+}
+void WriteValue(std::string& out, std::int32_t v) {
+    out += std::to_string(v);
+}
+void WriteValue(std::string& out, std::int64_t v) {
+    out += std::to_string(v);
+}
+void WriteValue(std::string& out, float v) {
+    out += FloatText(v);
+}
+void WriteValue(std::string& out, double v) {
+    out += FloatText(v);
+}
+void WriteValue(std::string& out, const DateTime& v) {
+    AppendJsonString(out, v.ToIso());
+}
 void WriteValue(std::string& out, const std::vector<std::uint8_t>& v) {
     AppendJsonString(out, Base64Encode(v));
 }
-void WriteValue(std::string& out, const JValue& v) { v.DumpTo(out); }
-void WriteMapKey(std::string& out, const std::string& k) { AppendJsonString(out, k); }
-void WriteMapKey(std::string& out, std::int32_t k) { AppendJsonString(out, std::to_string(k)); }
+void WriteValue(std::string& out, const JValue& v) {
+    v.DumpTo(out);
+}
+void WriteMapKey(std::string& out, const std::string& k) {
+    AppendJsonString(out, k);
+}
+void WriteMapKey(std::string& out, std::int32_t k) {
+    AppendJsonString(out, std::to_string(k));
+}
 
 }  // namespace lol::json

@@ -1,7 +1,7 @@
 // Declaring a JSON record once: its fields, their types and their order.
 //
-//   #define PLAYER_FIELDS(F, K, N) F(lol::Text, Name) K(double, WinRate, "win_rate") N(lol::Text, notBound)
-//   LOL_RECORD(Player, PLAYER_FIELDS)
+//   #define PLAYER_FIELDS(F, K, N) F(lol::Text, Name) K(double, WinRate, "win_rate") N(lol::Text,
+//   notBound) LOL_RECORD(Player, PLAYER_FIELDS)
 //
 // F: a field whose JSON key is its own name. K: a field with an explicit key.
 // N: a member that takes no part in reading or writing (the unmarked members
@@ -38,7 +38,9 @@ namespace lol::json {
 class ReadError {};
 
 template <class T>
-concept Record = requires { typename T::lol_is_record; };
+concept Record = requires {
+    typename T::lol_is_record;
+};
 
 // One field of a record, with the reader and writer of its type.
 template <class T>

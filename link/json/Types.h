@@ -27,7 +27,7 @@ using Any = JValue;
 // answers list their members in the order they were added.
 template <class K, class V>
 class OrderedMap {
-public:
+  public:
     using value_type = std::pair<K, V>;
 
     V& operator[](const K& key) {
@@ -67,7 +67,7 @@ public:
     auto end() { return items_.end(); }
     bool operator==(const OrderedMap& o) const { return items_ == o.items_; }
 
-private:
+  private:
     void reindex() {
         index_.clear();
         for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);

@@ -15,7 +15,9 @@ namespace {
 
 std::mutex g_logMutex;
 
-fs::path Utf8Path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+fs::path Utf8Path(const std::string& s) {
+    return fs::path(std::u8string(s.begin(), s.end()));
+}
 
 }  // namespace
 
@@ -24,7 +26,9 @@ const std::string& time_id() {
     return id;
 }
 
-std::string LogFileName() { return "日志_" + time_id(); }
+std::string LogFileName() {
+    return "日志_" + time_id();
+}
 
 void Log(std::string_view data) {
     std::string line(data);

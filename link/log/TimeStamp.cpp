@@ -22,7 +22,8 @@ std::string GetTimeStamp() {
     // The local calendar reading taken as if it were UTC.
     const std::tm local = Win32Api::LocalTime(t);
     const sys_days date = year(local.tm_year + 1900) / (local.tm_mon + 1) / local.tm_mday;
-    const auto wall = date.time_since_epoch() + hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec);
+    const auto wall = date.time_since_epoch() + hours(local.tm_hour) + minutes(local.tm_min) +
+                      seconds(local.tm_sec);
     return TimeStampFromWallClock(static_cast<double>(duration_cast<seconds>(wall).count()) + frac);
 }
 

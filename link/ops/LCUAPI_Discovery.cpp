@@ -31,8 +31,8 @@ constexpr std::uint32_t kOptions =
 Code Compile(const std::string& pattern, std::uint32_t extra = 0) {
     PCRE2_SIZE offset = 0;
     int error = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kOptions | extra,
-                            &error, &offset, nullptr));
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                            kOptions | extra, &error, &offset, nullptr));
     if (!code) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(error, message, sizeof message);
@@ -44,8 +44,8 @@ Code Compile(const std::string& pattern, std::uint32_t extra = 0) {
 bool LookBehindTooComplex(const std::string& pattern) {
     PCRE2_SIZE offset = 0;
     int error = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kOptions, &error,
-                            &offset, nullptr));
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kOptions,
+                            &error, &offset, nullptr));
     return !code && error == PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH;
 }
 
@@ -55,7 +55,8 @@ bool LookBehindTooComplex(const std::string& pattern) {
 std::optional<PCRE2_SIZE> EarliestEndOf(std::string_view start, std::string_view text) {
     Code code = Compile("(" + std::string(start) + ")(?C1)(*FAIL)",
                         PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_DOTSTAR_ANCHOR);
-    std::unique_ptr<pcre2_match_context, ContextDeleter> context(pcre2_match_context_create(nullptr));
+    std::unique_ptr<pcre2_match_context, ContextDeleter> context(
+        pcre2_match_context_create(nullptr));
     MatchData match(pcre2_match_data_create_from_pattern(code.get(), nullptr));
     if (!context || !match) return std::nullopt;
     std::optional<PCRE2_SIZE> earliest;
@@ -66,15 +67,16 @@ std::optional<PCRE2_SIZE> EarliestEndOf(std::string_view start, std::string_view
         return 0;
     };
     pcre2_set_callout(context.get(), onEnd, &earliest);
-    pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(),
-                context.get());
+    pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                match.get(), context.get());
     return earliest;
 }
 
 }  // namespace
 
 std::string GetValue(std::string_view text, std::string_view start, std::string_view end) {
-    std::string pattern = "(?<=(" + std::string(start) + "))[.\\s\\S]*?(?=(" + std::string(end) + "))";
+    std::string pattern =
+        "(?<=(" + std::string(start) + "))[.\\s\\S]*?(?=(" + std::string(end) + "))";
     PCRE2_SIZE from = 0;
     std::uint32_t anchored = 0;
     if (LookBehindTooComplex(pattern)) {
@@ -90,8 +92,8 @@ std::string GetValue(std::string_view text, std::string_view start, std::string_
     Code code = Compile(pattern);
     MatchData match(pcre2_match_data_create_from_pattern(code.get(), nullptr));
     if (!match) return {};
-    int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, anchored,
-                         match.get(), nullptr);
+    int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
+                         anchored, match.get(), nullptr);
     if (rc < 0) return {};
     PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match.get());
     if (ov[0] == PCRE2_UNSET || ov[1] < ov[0]) return {};
@@ -114,8 +116,10 @@ std::optional<ClientArguments> ReadClientArguments(const std::string& commandLin
     for (const std::string& arg : Win32Api::CommandLineToArgs(commandLine)) {
         constexpr std::string_view portMarker = "--app-port=";
         constexpr std::string_view tokenMarker = "--remoting-auth-token=";
-        if (!port && arg.starts_with(portMarker)) port = arg.substr(portMarker.size());
-        else if (!token && arg.starts_with(tokenMarker)) token = arg.substr(tokenMarker.size());
+        if (!port && arg.starts_with(portMarker))
+            port = arg.substr(portMarker.size());
+        else if (!token && arg.starts_with(tokenMarker))
+            token = arg.substr(tokenMarker.size());
     }
     if (!port || !token || port->empty() || token->empty()) return std::nullopt;
     return ClientArguments{std::move(*port), std::move(*token)};

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/Executor.h"
 #include "LCUAPI_Support.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
+#include "core/Executor.h"
 #include "core/LinkError.h"
 #include "records/Records.h"
 
@@ -61,7 +61,9 @@ void ChooseHeroesNow(std::int32_t id) {
 
 }  // namespace
 
-std::string LOL_GameState() { return LOL_ReadGameState().phase; }
+std::string LOL_GameState() {
+    return LOL_ReadGameState().phase;
+}
 
 GameStateRead LOL_ReadGameState() {
     std::string text = LOL_HTTP::LOL_GET("/lol-gameflow/v1/gameflow-phase").text;
@@ -69,8 +71,10 @@ GameStateRead LOL_ReadGameState() {
     // Error bodies are small; a large answer is no refusal.
     if (answered && text.front() == '{' && text.size() < 65536) {
         if (auto error = LOL_JSON::ToJson(text)) {
-            const lol::JValue* status = error->kind() == lol::JValue::Kind::Object ? error->find("httpStatus") : nullptr;
-            if (status && status->kind() == lol::JValue::Kind::Int && status->integer() == 401) answered = false;
+            const lol::JValue* status =
+                error->kind() == lol::JValue::Kind::Object ? error->find("httpStatus") : nullptr;
+            if (status && status->kind() == lol::JValue::Kind::Int && status->integer() == 401)
+                answered = false;
         }
     }
     // The client answers a JSON string; anything else (a failed request was

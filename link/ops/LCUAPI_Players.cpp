@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/Executor.h"
 #include "LCUAPI_Support.h"
-#include "PlayerSteps.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
+#include "PlayerSteps.h"
+#include "core/Executor.h"
 #include "core/LinkError.h"
 #include "records/Records.h"
 
@@ -72,7 +72,9 @@ std::string LOL_idFindYX(std::int32_t championId) {
 
 namespace steps {
 
-std::string SummonerPath(const std::string& id) { return "/lol-summoner/v1/summoners/" + id; }
+std::string SummonerPath(const std::string& id) {
+    return "/lol-summoner/v1/summoners/" + id;
+}
 
 lol::Text NameFrom(const std::string& text) {
     if (Contains(text, "RPC_ERROR")) return std::string("查询失败");
@@ -125,8 +127,7 @@ std::optional<match::MatchRootobject> HistoryFrom(const std::string& text) {
     if (Contains(text, "RPC_ERROR")) return std::nullopt;
     const auto player = Read<PlayerInfo>(text, "LOL_FindRecord");
     return LOL_JSON::ToJson<match::MatchRootobject>(
-        LOL_HTTP::LOL_GET("/lol-match-history/v1/products/lol/" + TextOf(player.puuid) +
-                          "/matches")
+        LOL_HTTP::LOL_GET("/lol-match-history/v1/products/lol/" + TextOf(player.puuid) + "/matches")
             .text);
 }
 
@@ -195,7 +196,9 @@ std::vector<lol::Text> LOL_GetMatchNames(std::int64_t gameid) {
     return names;
 }
 
-std::vector<lol::OrderedMap<std::string, std::string>> LOL_GetYlist123() { return {}; }
+std::vector<lol::OrderedMap<std::string, std::string>> LOL_GetYlist123() {
+    return {};
+}
 
 void LOL_GaET() {
     lol::RunAsync([] {});

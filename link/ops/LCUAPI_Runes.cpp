@@ -4,17 +4,21 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/Executor.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
+#include "core/Executor.h"
 #include "core/LinkError.h"
 #include "records/Records.h"
 
 namespace LCUAPI {
 
-std::string LOL_Getcurrentpage() { return LOL_HTTP::LOL_GET("/lol-perks/v1/currentpage").text; }
+std::string LOL_Getcurrentpage() {
+    return LOL_HTTP::LOL_GET("/lol-perks/v1/currentpage").text;
+}
 
-std::string LOL_GetcurrentpageALL() { return LOL_HTTP::LOL_GET("/lol-perks/v1/pages").text; }
+std::string LOL_GetcurrentpageALL() {
+    return LOL_HTTP::LOL_GET("/lol-perks/v1/pages").text;
+}
 
 std::string LOL_Deletecurrentpage(std::int32_t id) {
     return LOL_HTTP::LOL_DELETE("/lol-perks/v1/pages/" + std::to_string(id)).text;
@@ -67,9 +71,8 @@ ChatMessageBody MakeChatMessageBody(const lol::Text& SummonerId, const lol::Text
 void LOL_SendMessage(const lol::Text& Fid, const lol::Text& SummonerId, const lol::Text& data) {
     std::string path = "/lol-chat/v1/conversations/" + Fid.value_or("") + "/messages";
     ChatMessageBody body = MakeChatMessageBody(SummonerId, data, std::chrono::system_clock::now());
-    lol::RunAsync([path = std::move(path), body = std::move(body)] {
-        LOL_HTTP::LOL_POST(path, body);
-    });
+    lol::RunAsync(
+        [path = std::move(path), body = std::move(body)] { LOL_HTTP::LOL_POST(path, body); });
 }
 
 }  // namespace LCUAPI

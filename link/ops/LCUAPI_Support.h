@@ -25,6 +25,8 @@ const T* Get(const T& value) {
     return &value;
 }
 
-inline std::string TextOf(const lol::Text& text) { return text.value_or(std::string()); }
+inline std::string TextOf(const lol::Text& text) {
+    return text.value_or(std::string());
+}
 
 }  // namespace LCUAPI::support

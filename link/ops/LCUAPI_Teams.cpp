@@ -4,14 +4,14 @@
 #include <exception>
 
 #include "LCUAPI_Support.h"
-#include "text/PercentEncode.h"
 #include "LOL_HTTP.h"
+#include "LOL_JSON.h"
 #include "PlayerSteps.h"
 #include "SessionCache.h"
 #include "TeamWork.h"
-#include "LOL_JSON.h"
 #include "core/LinkError.h"
 #include "records/Records.h"
+#include "text/PercentEncode.h"
 
 namespace LCUAPI {
 namespace {
@@ -75,8 +75,8 @@ void AddPlayer(PlayerMap& map, const std::string& id, Lookups&& lookups, lol::Te
         deaths += m.deaths;
         assists += m.assists;
     }
-    player.KDA = GetKda(static_cast<float>(kills), static_cast<float>(deaths),
-                        static_cast<float>(assists));
+    player.KDA =
+        GetKda(static_cast<float>(kills), static_cast<float>(deaths), static_cast<float>(assists));
     player.GameId = games.empty() ? -1 : games.back().gameId;
     player.SOLO = solo;
     player.FLEX = flex;
@@ -193,12 +193,11 @@ void FindAllPlayers(PlayerMap& map) {
                    std::function<void(lol::Bytes)> done) {
                 const Hero* hero = OnlyEntry(live);
                 if (!hero) return CachedHeadImg(id, log, std::move(done));
-                support::SessionCache::Fetch(
-                    ChampionIconPath(*hero), support::KeepPicture,
-                    [done = std::move(done)](const steps::Answer& icon) {
-                        if (icon.bytes.empty()) return done(std::nullopt);
-                        done(icon.bytes);
-                    });
+                support::SessionCache::Fetch(ChampionIconPath(*hero), support::KeepPicture,
+                                             [done = std::move(done)](const steps::Answer& icon) {
+                                                 if (icon.bytes.empty()) return done(std::nullopt);
+                                                 done(icon.bytes);
+                                             });
             });
     }
     work.Wait();
@@ -225,18 +224,28 @@ PlayerMap Guarded(void (*query)(PlayerMap&)) {
 
 }  // namespace
 
-PlayerMap LOL_StateRecordFind() { return Guarded(FindOwnTeam); }
+PlayerMap LOL_StateRecordFind() {
+    return Guarded(FindOwnTeam);
+}
 
-PlayerMap LOL_StateRecordFindAll() { return Guarded(FindAllPlayers); }
+PlayerMap LOL_StateRecordFindAll() {
+    return Guarded(FindAllPlayers);
+}
 
-void SetLookupsOneAtATime(bool on) { g_oneAtATime = on; }
+void SetLookupsOneAtATime(bool on) {
+    g_oneAtATime = on;
+}
 
 void SetChampionTable(std::shared_ptr<const Hero_ListRootobject> table) {
     g_championTable.store(std::move(table));
 }
 
-std::shared_ptr<const Hero_ListRootobject> ChampionTable() { return g_championTable.load(); }
+std::shared_ptr<const Hero_ListRootobject> ChampionTable() {
+    return g_championTable.load();
+}
 
-std::string UrlEncode(std::string_view text) { return lol::PercentEncode(text, lol::kFormValue); }
+std::string UrlEncode(std::string_view text) {
+    return lol::PercentEncode(text, lol::kFormValue);
+}
 
 }  // namespace LCUAPI

@@ -121,7 +121,8 @@ std::string CommandLineFromBuffer(const std::uint8_t* bytes, std::size_t size);
 // Reads a whole T at address of the other process. On failure out is all
 // zero and the result false.
 template <class T>
-bool ReadStructFromProcessMemory(Win32Native::ProcessHandle process, std::uint64_t address, T& out) {
+bool ReadStructFromProcessMemory(Win32Native::ProcessHandle process, std::uint64_t address,
+                                 T& out) {
     static_assert(std::is_trivially_copyable_v<T>);
     std::vector<std::uint8_t> buffer(sizeof(T));
     std::size_t read = 0;

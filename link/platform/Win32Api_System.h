@@ -45,6 +45,7 @@ FileRead ReadRegularFile(const std::filesystem::path& file);
 
 // Text in a charset other than UTF-8/16 as UTF-8, through the system's
 // tables; none when the system does not know the charset.
-std::optional<std::string> FromCharset(const std::uint8_t* p, std::size_t n, const std::string& charset);
+std::optional<std::string> FromCharset(const std::uint8_t* p, std::size_t n,
+                                       const std::string& charset);
 
 }  // namespace Win32Api

@@ -41,9 +41,9 @@ LOL_RECORD(Theirteam, LOL_SESSION_THEIRTEAM_FIELDS)
     F(lol::Text, state)
 LOL_RECORD(Trade, LOL_SESSION_TRADE_FIELDS)
 
-#define LOL_SESSION_BANS_FIELDS(F, K, N)  \
-    F(lol::List<lol::Any>, myTeamBans)    \
-    F(std::int32_t, numBans)              \
+#define LOL_SESSION_BANS_FIELDS(F, K, N) \
+    F(lol::List<lol::Any>, myTeamBans)   \
+    F(std::int32_t, numBans)             \
     F(lol::List<lol::Any>, theirTeamBans)
 LOL_RECORD(Bans, LOL_SESSION_BANS_FIELDS)
 
@@ -67,40 +67,40 @@ LOL_RECORD(Timer, LOL_SESSION_TIMER_FIELDS)
 
 // The 27 keys of a session; the variant types four of its lists otherwise.
 #define LOL_SESSION_FIELDS_OF(F, K, N, ActionsType, BenchType, TheirTeamType, TradesType) \
-    F(ActionsType, actions)                                                              \
-    F(bool, allowBattleBoost)                                                            \
-    F(bool, allowDuplicatePicks)                                                         \
-    F(bool, allowLockedEvents)                                                           \
-    F(bool, allowRerolling)                                                              \
-    F(bool, allowSkinSelection)                                                          \
-    F(lol::Rec<Bans>, bans)                                                              \
-    F(BenchType, benchChampionIds)                                                       \
-    F(bool, benchEnabled)                                                                \
-    F(std::int32_t, boostableSkinCount)                                                  \
-    F(lol::Rec<Chatdetails>, chatDetails)                                                \
-    F(std::int32_t, counter)                                                             \
-    F(lol::Rec<Entitledfeaturestate>, entitledFeatureState)                              \
-    F(std::int64_t, gameId)                                                              \
-    F(bool, hasSimultaneousBans)                                                         \
-    F(bool, hasSimultaneousPicks)                                                        \
-    F(bool, isCustomGame)                                                                \
-    F(bool, isSpectating)                                                                \
-    F(std::int32_t, localPlayerCellId)                                                   \
-    F(std::int32_t, lockedEventIndex)                                                    \
-    F(lol::List<Myteam>, myTeam)                                                         \
-    F(std::int32_t, recoveryCounter)                                                     \
-    F(std::int32_t, rerollsRemaining)                                                    \
-    F(bool, skipChampionSelect)                                                          \
-    F(TheirTeamType, theirTeam)                                                          \
-    F(lol::Rec<Timer>, timer)                                                            \
+    F(ActionsType, actions)                                                               \
+    F(bool, allowBattleBoost)                                                             \
+    F(bool, allowDuplicatePicks)                                                          \
+    F(bool, allowLockedEvents)                                                            \
+    F(bool, allowRerolling)                                                               \
+    F(bool, allowSkinSelection)                                                           \
+    F(lol::Rec<Bans>, bans)                                                               \
+    F(BenchType, benchChampionIds)                                                        \
+    F(bool, benchEnabled)                                                                 \
+    F(std::int32_t, boostableSkinCount)                                                   \
+    F(lol::Rec<Chatdetails>, chatDetails)                                                 \
+    F(std::int32_t, counter)                                                              \
+    F(lol::Rec<Entitledfeaturestate>, entitledFeatureState)                               \
+    F(std::int64_t, gameId)                                                               \
+    F(bool, hasSimultaneousBans)                                                          \
+    F(bool, hasSimultaneousPicks)                                                         \
+    F(bool, isCustomGame)                                                                 \
+    F(bool, isSpectating)                                                                 \
+    F(std::int32_t, localPlayerCellId)                                                    \
+    F(std::int32_t, lockedEventIndex)                                                     \
+    F(lol::List<Myteam>, myTeam)                                                          \
+    F(std::int32_t, recoveryCounter)                                                      \
+    F(std::int32_t, rerollsRemaining)                                                     \
+    F(bool, skipChampionSelect)                                                           \
+    F(TheirTeamType, theirTeam)                                                           \
+    F(lol::Rec<Timer>, timer)                                                             \
     F(TradesType, trades)
 
-#define LOL_SESSION_ROOTOBJECT_FIELDS(F, K, N)                                         \
+#define LOL_SESSION_ROOTOBJECT_FIELDS(F, K, N)                                        \
     LOL_SESSION_FIELDS_OF(F, K, N, lol::List<lol::List<Action>>, lol::List<lol::Any>, \
                           lol::List<lol::Any>, lol::List<lol::Any>)
 LOL_RECORD(SessionRootobject, LOL_SESSION_ROOTOBJECT_FIELDS)
 
-#define LOL_DLDSESSION_ROOTOBJECT_FIELDS(F, K, N)                                         \
-    LOL_SESSION_FIELDS_OF(F, K, N, lol::List<lol::Any>, lol::List<std::int32_t>,           \
+#define LOL_DLDSESSION_ROOTOBJECT_FIELDS(F, K, N)                                \
+    LOL_SESSION_FIELDS_OF(F, K, N, lol::List<lol::Any>, lol::List<std::int32_t>, \
                           lol::List<Theirteam>, lol::List<Trade>)
 LOL_RECORD(DLDsessionRootobject, LOL_DLDSESSION_ROOTOBJECT_FIELDS)

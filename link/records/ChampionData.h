@@ -21,10 +21,10 @@ LOL_RECORD(Tacticalinfo, LOL_TACTICALINFO_FIELDS)
 LOL_RECORD(Playstyleinfo, LOL_PLAYSTYLEINFO_FIELDS)
 
 // Also the passive ability of the live game data.
-#define LOL_PASSIVE_FIELDS(F, K, N) \
-    F(lol::Text, name)              \
-    F(lol::Text, abilityIconPath)   \
-    F(lol::Text, abilityVideoPath)  \
+#define LOL_PASSIVE_FIELDS(F, K, N)     \
+    F(lol::Text, name)                  \
+    F(lol::Text, abilityIconPath)       \
+    F(lol::Text, abilityVideoPath)      \
     F(lol::Text, abilityVideoImagePath) \
     F(lol::Text, description)
 LOL_RECORD(Passive, LOL_PASSIVE_FIELDS)
@@ -71,36 +71,36 @@ LOL_RECORD(Description, LOL_DESCRIPTION_FIELDS)
     F(std::int32_t, rarity)
 LOL_RECORD(Rarity, LOL_RARITY_FIELDS)
 
-#define LOL_CHROMA_FIELDS(F, K, N)             \
-    F(std::int32_t, id)                        \
-    F(lol::Text, name)                         \
-    F(lol::Text, chromaPath)                   \
-    F(lol::List<std::string>, colors)          \
-    F(lol::List<Description>, descriptions)    \
+#define LOL_CHROMA_FIELDS(F, K, N)          \
+    F(std::int32_t, id)                     \
+    F(lol::Text, name)                      \
+    F(lol::Text, chromaPath)                \
+    F(lol::List<std::string>, colors)       \
+    F(lol::List<Description>, descriptions) \
     F(lol::List<Rarity>, rarities)
 LOL_RECORD(Chroma, LOL_CHROMA_FIELDS)
 
-#define LOL_SKIN_FIELDS(F, K, N)                 \
-    F(std::int32_t, id)                          \
-    F(bool, isBase)                              \
-    F(lol::Text, name)                           \
-    F(lol::Text, splashPath)                     \
-    F(lol::Text, uncenteredSplashPath)           \
-    F(lol::Text, tilePath)                       \
-    F(lol::Text, loadScreenPath)                 \
-    F(lol::Text, skinType)                       \
-    F(lol::Text, rarity)                         \
-    F(bool, isLegacy)                            \
-    F(lol::Any, splashVideoPath)                 \
-    F(lol::Any, collectionSplashVideoPath)       \
-    F(lol::Any, featuresText)                    \
-    F(lol::Text, chromaPath)                     \
-    F(lol::List<Emblem>, emblems)                \
-    F(std::int32_t, regionRarityId)              \
-    F(lol::Text, rarityGemPath)                  \
-    F(lol::List<Skinline>, skinLines)            \
-    F(lol::Text, description)                    \
-    F(lol::Text, loadScreenVintagePath)          \
+#define LOL_SKIN_FIELDS(F, K, N)           \
+    F(std::int32_t, id)                    \
+    F(bool, isBase)                        \
+    F(lol::Text, name)                     \
+    F(lol::Text, splashPath)               \
+    F(lol::Text, uncenteredSplashPath)     \
+    F(lol::Text, tilePath)                 \
+    F(lol::Text, loadScreenPath)           \
+    F(lol::Text, skinType)                 \
+    F(lol::Text, rarity)                   \
+    F(bool, isLegacy)                      \
+    F(lol::Any, splashVideoPath)           \
+    F(lol::Any, collectionSplashVideoPath) \
+    F(lol::Any, featuresText)              \
+    F(lol::Text, chromaPath)               \
+    F(lol::List<Emblem>, emblems)          \
+    F(std::int32_t, regionRarityId)        \
+    F(lol::Text, rarityGemPath)            \
+    F(lol::List<Skinline>, skinLines)      \
+    F(lol::Text, description)              \
+    F(lol::Text, loadScreenVintagePath)    \
     F(lol::List<Chroma>, chromas)
 LOL_RECORD(Skin, LOL_SKIN_FIELDS)
 
@@ -122,27 +122,27 @@ LOL_RECORD(Coefficients, LOL_COEFFICIENTS_FIELDS)
     F(lol::List<float>, Effect10Amount)
 LOL_RECORD(Effectamounts, LOL_EFFECTAMOUNTS_FIELDS)
 
-#define LOL_AMMO_FIELDS(F, K, N)             \
-    F(lol::List<float>, ammoRechargeTime)    \
+#define LOL_AMMO_FIELDS(F, K, N)          \
+    F(lol::List<float>, ammoRechargeTime) \
     F(lol::List<std::int32_t>, maxAmmo)
 LOL_RECORD(Ammo, LOL_AMMO_FIELDS)
 
-#define LOL_SPELL_FIELDS(F, K, N)                 \
-    F(lol::Text, spellKey)                        \
-    F(lol::Text, name)                            \
-    F(lol::Text, abilityIconPath)                 \
-    F(lol::Text, abilityVideoPath)                \
-    F(lol::Text, abilityVideoImagePath)           \
-    F(lol::Text, cost)                            \
-    F(lol::Text, cooldown)                        \
-    F(lol::Text, description)                     \
-    F(lol::Text, dynamicDescription)              \
-    F(lol::List<float>, range)                    \
-    F(lol::List<float>, costCoefficients)         \
-    F(lol::List<float>, cooldownCoefficients)     \
-    F(lol::Rec<Coefficients>, coefficients)       \
-    F(lol::Rec<Effectamounts>, effectAmounts)     \
-    F(lol::Rec<Ammo>, ammo)                       \
+#define LOL_SPELL_FIELDS(F, K, N)             \
+    F(lol::Text, spellKey)                    \
+    F(lol::Text, name)                        \
+    F(lol::Text, abilityIconPath)             \
+    F(lol::Text, abilityVideoPath)            \
+    F(lol::Text, abilityVideoImagePath)       \
+    F(lol::Text, cost)                        \
+    F(lol::Text, cooldown)                    \
+    F(lol::Text, description)                 \
+    F(lol::Text, dynamicDescription)          \
+    F(lol::List<float>, range)                \
+    F(lol::List<float>, costCoefficients)     \
+    F(lol::List<float>, cooldownCoefficients) \
+    F(lol::Rec<Coefficients>, coefficients)   \
+    F(lol::Rec<Effectamounts>, effectAmounts) \
+    F(lol::Rec<Ammo>, ammo)                   \
     F(std::int32_t, maxLevel)
 LOL_RECORD(Spell, LOL_SPELL_FIELDS)
 

@@ -13,21 +13,21 @@ namespace LOL1 {
 LOL_MATCH_SHARED_RECORDS
 
 // `firstDargon` is the client's own spelling of the key.
-#define LOL_DETAIL_TEAM_FIELDS(F, K, N)  \
-    F(lol::List<lol::Any>, bans)         \
-    F(std::int32_t, baronKills)          \
+#define LOL_DETAIL_TEAM_FIELDS(F, K, N)   \
+    F(lol::List<lol::Any>, bans)          \
+    F(std::int32_t, baronKills)           \
     F(std::int32_t, dominionVictoryScore) \
-    F(std::int32_t, dragonKills)         \
-    F(bool, firstBaron)                  \
-    F(bool, firstBlood)                  \
-    F(bool, firstDargon)                 \
-    F(bool, firstInhibitor)              \
-    F(bool, firstTower)                  \
-    F(std::int32_t, inhibitorKills)      \
-    F(std::int32_t, riftHeraldKills)     \
-    F(std::int32_t, teamId)              \
-    F(std::int32_t, towerKills)          \
-    F(std::int32_t, vilemawKills)        \
+    F(std::int32_t, dragonKills)          \
+    F(bool, firstBaron)                   \
+    F(bool, firstBlood)                   \
+    F(bool, firstDargon)                  \
+    F(bool, firstInhibitor)               \
+    F(bool, firstTower)                   \
+    F(std::int32_t, inhibitorKills)       \
+    F(std::int32_t, riftHeraldKills)      \
+    F(std::int32_t, teamId)               \
+    F(std::int32_t, towerKills)           \
+    F(std::int32_t, vilemawKills)         \
     F(lol::Text, win)
 LOL_RECORD(Team, LOL_DETAIL_TEAM_FIELDS)
 

@@ -82,10 +82,10 @@ LOL_RECORD(Secondaryrunetree1, LOL_LIVE_RUNE_FIELDS)
     F(lol::Text, rawDescription)
 LOL_RECORD(Statrune, LOL_LIVE_STATRUNE_FIELDS)
 
-#define LOL_LIVE_FULLRUNES_FIELDS(F, K, N)           \
-    F(lol::List<Generalrune>, generalRunes)          \
-    F(lol::Rec<Keystone>, keystone)                  \
-    F(lol::Rec<Primaryrunetree>, primaryRuneTree)    \
+#define LOL_LIVE_FULLRUNES_FIELDS(F, K, N)            \
+    F(lol::List<Generalrune>, generalRunes)           \
+    F(lol::Rec<Keystone>, keystone)                   \
+    F(lol::Rec<Primaryrunetree>, primaryRuneTree)     \
     F(lol::Rec<Secondaryrunetree>, secondaryRuneTree) \
     F(lol::List<Statrune>, statRunes)
 LOL_RECORD(Fullrunes, LOL_LIVE_FULLRUNES_FIELDS)
@@ -102,9 +102,9 @@ LOL_RECORD(Activeplayer, LOL_LIVE_ACTIVEPLAYER_FIELDS)
 
 // ---- every player ----------------------------------------------------------
 
-#define LOL_LIVE_RUNES_FIELDS(F, K, N)                 \
-    F(lol::Rec<Keystone1>, keystone)                   \
-    F(lol::Rec<Primaryrunetree1>, primaryRuneTree)     \
+#define LOL_LIVE_RUNES_FIELDS(F, K, N)             \
+    F(lol::Rec<Keystone1>, keystone)               \
+    F(lol::Rec<Primaryrunetree1>, primaryRuneTree) \
     F(lol::Rec<Secondaryrunetree1>, secondaryRuneTree)
 LOL_RECORD(Runes, LOL_LIVE_RUNES_FIELDS)
 
@@ -123,25 +123,25 @@ LOL_RECORD(Scores, LOL_LIVE_SCORES_FIELDS)
 LOL_RECORD(Summonerspellone, LOL_LIVE_SUMMONERSPELL_FIELDS)
 LOL_RECORD(Summonerspelltwo, LOL_LIVE_SUMMONERSPELL_FIELDS)
 
-#define LOL_LIVE_SUMMONERSPELLS_FIELDS(F, K, N)       \
-    F(lol::Rec<Summonerspellone>, summonerSpellOne)   \
+#define LOL_LIVE_SUMMONERSPELLS_FIELDS(F, K, N)     \
+    F(lol::Rec<Summonerspellone>, summonerSpellOne) \
     F(lol::Rec<Summonerspelltwo>, summonerSpellTwo)
 LOL_RECORD(Summonerspells, LOL_LIVE_SUMMONERSPELLS_FIELDS)
 
-#define LOL_LIVE_ALLPLAYER_FIELDS(F, K, N)          \
-    F(lol::Text, championName)                      \
-    F(bool, isBot)                                  \
-    F(bool, isDead)                                 \
-    F(lol::List<lol::Any>, items)                   \
-    F(std::int32_t, level)                          \
-    F(lol::Text, position)                          \
-    F(lol::Text, rawChampionName)                   \
-    F(float, respawnTimer)                          \
-    F(lol::Rec<Runes>, runes)                       \
-    F(lol::Rec<Scores>, scores)                     \
-    F(std::int32_t, skinID)                         \
-    F(lol::Text, summonerName)                      \
-    F(lol::Rec<Summonerspells>, summonerSpells)     \
+#define LOL_LIVE_ALLPLAYER_FIELDS(F, K, N)      \
+    F(lol::Text, championName)                  \
+    F(bool, isBot)                              \
+    F(bool, isDead)                             \
+    F(lol::List<lol::Any>, items)               \
+    F(std::int32_t, level)                      \
+    F(lol::Text, position)                      \
+    F(lol::Text, rawChampionName)               \
+    F(float, respawnTimer)                      \
+    F(lol::Rec<Runes>, runes)                   \
+    F(lol::Rec<Scores>, scores)                 \
+    F(std::int32_t, skinID)                     \
+    F(lol::Text, summonerName)                  \
+    F(lol::Rec<Summonerspells>, summonerSpells) \
     F(lol::Text, team)
 LOL_RECORD(Allplayer, LOL_LIVE_ALLPLAYER_FIELDS)
 
@@ -164,9 +164,9 @@ LOL_RECORD(events, LOL_LIVE_EVENTS_FIELDS)
     F(lol::Text, mapTerrain)
 LOL_RECORD(Gamedata, LOL_LIVE_GAMEDATA_FIELDS)
 
-#define LOL_LIVE_ROOTOBJECT_FIELDS(F, K, N)  \
-    F(lol::Rec<Activeplayer>, activePlayer)  \
-    F(lol::List<Allplayer>, allPlayers)      \
-    F(lol::Rec<::events>, events)            \
+#define LOL_LIVE_ROOTOBJECT_FIELDS(F, K, N) \
+    F(lol::Rec<Activeplayer>, activePlayer) \
+    F(lol::List<Allplayer>, allPlayers)     \
+    F(lol::Rec<::events>, events)           \
     F(lol::Rec<Gamedata>, gameData)
 LOL_RECORD(AllgamedataRootobject, LOL_LIVE_ROOTOBJECT_FIELDS)

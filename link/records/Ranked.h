@@ -53,11 +53,11 @@ LOL_RECORD(RANKED_TFT_TURBO1, LOL_RANKED_SEASON_FIELDS)
     F(lol::Rec<::RANKED_TFT_TURBO>, RANKED_TFT_TURBO)
 LOL_RECORD(Queuemap, LOL_RANKED_QUEUEMAP_FIELDS)
 
-#define LOL_RANKED_SEASONS_FIELDS(F, K, N)             \
-    F(lol::Rec<RANKED_FLEX_SR1>, RANKED_FLEX_SR)       \
-    F(lol::Rec<RANKED_SOLO_5X51>, RANKED_SOLO_5x5)     \
-    F(lol::Rec<RANKED_TFT1>, RANKED_TFT)               \
-    F(lol::Rec<RANKED_TFT_PAIRS1>, RANKED_TFT_PAIRS)   \
+#define LOL_RANKED_SEASONS_FIELDS(F, K, N)           \
+    F(lol::Rec<RANKED_FLEX_SR1>, RANKED_FLEX_SR)     \
+    F(lol::Rec<RANKED_SOLO_5X51>, RANKED_SOLO_5x5)   \
+    F(lol::Rec<RANKED_TFT1>, RANKED_TFT)             \
+    F(lol::Rec<RANKED_TFT_PAIRS1>, RANKED_TFT_PAIRS) \
     F(lol::Rec<RANKED_TFT_TURBO1>, RANKED_TFT_TURBO)
 LOL_RECORD(Seasons, LOL_RANKED_SEASONS_FIELDS)
 
@@ -74,17 +74,17 @@ LOL_RECORD(Splitsprogress, LOL_RANKED_SPLITSPROGRESS_FIELDS)
 #pragma GCC diagnostic pop
 #endif
 
-#define LOL_RANKED_ROOTOBJECT_FIELDS(F, K, N)                    \
-    F(lol::List<lol::Any>, earnedRegaliaRewardIds)               \
-    F(lol::Text, highestPreviousSeasonAchievedDivision)          \
-    F(lol::Text, highestPreviousSeasonAchievedTier)              \
-    F(lol::Text, highestPreviousSeasonEndDivision)               \
-    F(lol::Text, highestPreviousSeasonEndTier)                   \
-    F(lol::Rec<Highestrankedentry>, highestRankedEntry)          \
-    F(lol::Rec<Highestrankedentrysr>, highestRankedEntrySR)      \
-    F(lol::Rec<Queuemap>, queueMap)                              \
-    F(lol::List<Queue>, queues)                                  \
-    F(std::int32_t, rankedRegaliaLevel)                          \
-    F(lol::Rec<Seasons>, seasons)                                \
+#define LOL_RANKED_ROOTOBJECT_FIELDS(F, K, N)               \
+    F(lol::List<lol::Any>, earnedRegaliaRewardIds)          \
+    F(lol::Text, highestPreviousSeasonAchievedDivision)     \
+    F(lol::Text, highestPreviousSeasonAchievedTier)         \
+    F(lol::Text, highestPreviousSeasonEndDivision)          \
+    F(lol::Text, highestPreviousSeasonEndTier)              \
+    F(lol::Rec<Highestrankedentry>, highestRankedEntry)     \
+    F(lol::Rec<Highestrankedentrysr>, highestRankedEntrySR) \
+    F(lol::Rec<Queuemap>, queueMap)                         \
+    F(lol::List<Queue>, queues)                             \
+    F(std::int32_t, rankedRegaliaLevel)                     \
+    F(lol::Rec<Seasons>, seasons)                           \
     F(lol::Rec<Splitsprogress>, splitsProgress)
 LOL_RECORD(GradeRootobject, LOL_RANKED_ROOTOBJECT_FIELDS)

@@ -18,20 +18,20 @@ LOL_RECORD(Rerollpoints, LOL_REROLLPOINTS_FIELDS)
 // The same shape, under PlayerRootobject.
 LOL_RECORD(Rerollpoints1, LOL_REROLLPOINTS_FIELDS)
 
-#define LOL_SUMMONER_FIELDS_OF(F, K, N, Reroll)   \
-    F(std::int64_t, accountId)                    \
-    F(lol::Text, displayName)                     \
-    F(lol::Text, internalName)                    \
-    F(bool, nameChangeFlag)                       \
-    F(std::int32_t, percentCompleteForNextLevel)  \
-    F(lol::Text, privacy)                         \
-    F(std::int32_t, profileIconId)                \
-    F(lol::Text, puuid)                           \
-    F(lol::Rec<Reroll>, rerollPoints)             \
-    F(std::int64_t, summonerId)                   \
-    F(std::int32_t, summonerLevel)                \
-    F(bool, unnamed)                              \
-    F(std::int32_t, xpSinceLastLevel)             \
+#define LOL_SUMMONER_FIELDS_OF(F, K, N, Reroll)  \
+    F(std::int64_t, accountId)                   \
+    F(lol::Text, displayName)                    \
+    F(lol::Text, internalName)                   \
+    F(bool, nameChangeFlag)                      \
+    F(std::int32_t, percentCompleteForNextLevel) \
+    F(lol::Text, privacy)                        \
+    F(std::int32_t, profileIconId)               \
+    F(lol::Text, puuid)                          \
+    F(lol::Rec<Reroll>, rerollPoints)            \
+    F(std::int64_t, summonerId)                  \
+    F(std::int32_t, summonerLevel)               \
+    F(bool, unnamed)                             \
+    F(std::int32_t, xpSinceLastLevel)            \
     F(std::int32_t, xpUntilNextLevel)
 #define LOL_SUMMONER_FIELDS(F, K, N) LOL_SUMMONER_FIELDS_OF(F, K, N, Rerollpoints)
 #define LOL_PLAYERROOTOBJECT_FIELDS(F, K, N) LOL_SUMMONER_FIELDS_OF(F, K, N, Rerollpoints1)
@@ -57,29 +57,29 @@ LOL_RECORD(PlayerInfoRootobject, LOL_PLAYERINFOROOTOBJECT_FIELDS)
 // ---- chat ------------------------------------------------------------------
 
 // Opt-in: only the conversation's id is bound, whatever else it carries.
-#define LOL_CONVERSATIONS_FIELDS(F, K, N)  \
-    N(lol::Text, gameName)                 \
-    N(lol::Text, gameTag)                  \
-    F(lol::Text, id)                       \
-    N(lol::Text, inviterId)                \
-    N(bool, isMuted)                       \
-    N(lol::Any, lastMessage)               \
-    N(lol::Text, name)                     \
-    N(lol::Text, password)                 \
-    N(lol::Text, pid)                      \
-    N(lol::Text, targetRegion)             \
-    N(lol::Text, type)                     \
+#define LOL_CONVERSATIONS_FIELDS(F, K, N) \
+    N(lol::Text, gameName)                \
+    N(lol::Text, gameTag)                 \
+    F(lol::Text, id)                      \
+    N(lol::Text, inviterId)               \
+    N(bool, isMuted)                      \
+    N(lol::Any, lastMessage)              \
+    N(lol::Text, name)                    \
+    N(lol::Text, password)                \
+    N(lol::Text, pid)                     \
+    N(lol::Text, targetRegion)            \
+    N(lol::Text, type)                    \
     N(std::int32_t, unreadMessageCount)
 LOL_RECORD(ConversationsRootobject, LOL_CONVERSATIONS_FIELDS)
 
-#define LOL_MESSAGES_FIELDS(F, K, N)  \
-    F(lol::Text, body)                \
-    F(lol::Text, fromId)              \
-    F(lol::Text, fromPid)             \
-    F(std::int64_t, fromSummonerId)   \
-    F(lol::Text, id)                  \
-    F(bool, isHistorical)             \
-    F(lol::DateTime, timestamp)       \
+#define LOL_MESSAGES_FIELDS(F, K, N) \
+    F(lol::Text, body)               \
+    F(lol::Text, fromId)             \
+    F(lol::Text, fromPid)            \
+    F(std::int64_t, fromSummonerId)  \
+    F(lol::Text, id)                 \
+    F(bool, isHistorical)            \
+    F(lol::DateTime, timestamp)      \
     F(lol::Text, type)
 LOL_RECORD(Messages, LOL_MESSAGES_FIELDS)
 

@@ -17,11 +17,11 @@
     K(std::int64_t, RankDiff, "rank_diff")
 LOL_RECORD(TierData, LOL_WEB_TIERDATA_FIELDS)
 
-#define LOL_WEB_STATS_FIELDS(F, K, N)      \
-    K(double, WinRate, "win_rate")         \
-    K(double, PickRate, "pick_rate")       \
-    K(double, BanRate, "ban_rate")         \
-    K(double, RoleRate, "role_rate")       \
+#define LOL_WEB_STATS_FIELDS(F, K, N) \
+    K(double, WinRate, "win_rate")    \
+    K(double, PickRate, "pick_rate")  \
+    K(double, BanRate, "ban_rate")    \
+    K(double, RoleRate, "role_rate")  \
     K(lol::Rec<::TierData>, TierData, "tier_data")
 LOL_RECORD(Stats, LOL_WEB_STATS_FIELDS)
 
@@ -39,11 +39,11 @@ LOL_RECORD(Position, LOL_WEB_POSITION_FIELDS)
     K(std::int64_t, Rank, "rank")
 LOL_RECORD(AverageStats, LOL_WEB_AVERAGESTATS_FIELDS)
 
-#define LOL_WEB_DATA_FIELDS(F, K, N)                          \
-    F(lol::Text, result)                                      \
-    K(std::int64_t, Id, "id")                                 \
-    K(bool, IsRotation, "is_rotation")                        \
-    K(bool, IsRip, "is_rip")                                  \
+#define LOL_WEB_DATA_FIELDS(F, K, N)                           \
+    F(lol::Text, result)                                       \
+    K(std::int64_t, Id, "id")                                  \
+    K(bool, IsRotation, "is_rotation")                         \
+    K(bool, IsRip, "is_rip")                                   \
     K(lol::Rec<::AverageStats>, AverageStats, "average_stats") \
     K(lol::List<Position>, Positions, "positions")
 LOL_RECORD(Data, LOL_WEB_DATA_FIELDS)
@@ -58,15 +58,15 @@ LOL_RECORD(summaries, LOL_WEB_SUMMARIES_FIELDS)
 
 // ---- rune-build page data --------------------------------------------------
 
-#define LOL_WEB_BUILD_FIELDS(F, K, N)             \
-    F(std::int32_t, id)                           \
-    F(std::int32_t, primary_page_id)              \
-    F(lol::List<std::int32_t>, primary_rune_ids)  \
-    F(std::int32_t, secondary_page_id)            \
+#define LOL_WEB_BUILD_FIELDS(F, K, N)              \
+    F(std::int32_t, id)                            \
+    F(std::int32_t, primary_page_id)               \
+    F(lol::List<std::int32_t>, primary_rune_ids)   \
+    F(std::int32_t, secondary_page_id)             \
     F(lol::List<std::int32_t>, secondary_rune_ids) \
-    F(lol::List<std::int32_t>, stat_mod_ids)      \
-    F(std::int32_t, play)                         \
-    F(std::int32_t, win)                          \
+    F(lol::List<std::int32_t>, stat_mod_ids)       \
+    F(std::int32_t, play)                          \
+    F(std::int32_t, win)                           \
     F(float, pick_rate)
 LOL_RECORD(Build, LOL_WEB_BUILD_FIELDS)
 

@@ -23,7 +23,8 @@ std::string CharsetOf(const char* contentType) {
     std::size_t pos = 0;
     while ((pos = lower.find("charset", pos)) != std::string::npos) {
         std::size_t i = pos + 7;
-        bool atParam = pos > 0 && (lower[pos - 1] == ';' || lower[pos - 1] == ' ' || lower[pos - 1] == '\t');
+        bool atParam =
+            pos > 0 && (lower[pos - 1] == ';' || lower[pos - 1] == ' ' || lower[pos - 1] == '\t');
         while (i < lower.size() && (lower[i] == ' ' || lower[i] == '\t')) ++i;
         if (!atParam || i >= lower.size() || lower[i] != '=') {
             pos += 7;
@@ -34,7 +35,8 @@ std::string CharsetOf(const char* contentType) {
         std::string value;
         if (i < ct.size() && ct[i] == '"') {
             auto close = ct.find('"', i + 1);
-            value = ct.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+            value =
+                ct.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
         } else {
             auto stop = ct.find_first_of("; \t", i);
             value = ct.substr(i, stop == std::string::npos ? std::string::npos : stop - i);
@@ -57,7 +59,8 @@ std::string DecodeText(const std::vector<std::uint8_t>& body, const char* conten
 
     std::string charset = AsciiLower(CharsetOf(contentType));
     if (charset.empty() || charset == "utf-8" || charset == "utf8") return ValidUtf8(p, n);
-    if (charset == "utf-16" || charset == "utf-16le" || charset == "unicode") return FromUtf16(p, n, false);
+    if (charset == "utf-16" || charset == "utf-16le" || charset == "unicode")
+        return FromUtf16(p, n, false);
     if (charset == "utf-16be" || charset == "unicodefffe") return FromUtf16(p, n, true);
     if (charset == "utf-32") charset = "UTF-32LE";
     if (auto text = Win32Api::FromCharset(p, n, charset)) return *text;

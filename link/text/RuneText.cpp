@@ -10,7 +10,9 @@ namespace LOL_JSON {
 
 namespace {
 
-fs::path Utf8Path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+fs::path Utf8Path(const std::string& s) {
+    return fs::path(std::u8string(s.begin(), s.end()));
+}
 
 // Removes every open..close span with at least one character between that
 // is not close: what the expressions "<[^>]+>" and "&[^;]+;" match.
@@ -56,7 +58,8 @@ std::string ReplaceHtmlTag(std::string_view html, std::string_view title, std::i
     }
     std::u16string text = RemoveSpans(RemoveSpans(withBreaks, u'<', u'>'), u'&', u';');
     if (length > 0 && static_cast<std::size_t>(length) < text.size())
-        return lol::Utf16ToUtf8(std::u16string_view(text).substr(0, static_cast<std::size_t>(length)));
+        return lol::Utf16ToUtf8(
+            std::u16string_view(text).substr(0, static_cast<std::size_t>(length)));
     if (!title.empty()) return std::string(title) + "\r\n" + lol::Utf16ToUtf8(text);
     return "\r\n" + lol::Utf16ToUtf8(text);
 }

@@ -31,7 +31,10 @@ std::string ValidUtf8(const std::uint8_t* p, std::size_t n) {
             ++i;
             continue;
         }
-        std::size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        std::size_t len = b >= 0xF0 && b <= 0xF4  ? 4
+                          : b >= 0xE0             ? 3
+                          : b >= 0xC2 && b < 0xE0 ? 2
+                                                  : 0;
         if (len == 0 || i + len > n) {
             lol::AppendUtf8(out, 0xFFFD);
             ++i;
@@ -46,7 +49,8 @@ std::string ValidUtf8(const std::uint8_t* p, std::size_t n) {
             }
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
-        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
             ok = false;
         if (!ok) {
             lol::AppendUtf8(out, 0xFFFD);
@@ -61,14 +65,16 @@ std::string ValidUtf8(const std::uint8_t* p, std::size_t n) {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
     // Made valid first, the decoding below needs no checks of its own.
-    const std::string s = ValidUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const std::string s =
+        ValidUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::u16string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
         std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (std::size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         i += n;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -106,7 +112,8 @@ std::string FromUnits(std::size_t count, Unit unit, bool stopAtNul) {
 }  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view s) {
-    return FromUnits(s.size(), [&](std::size_t k) { return static_cast<char32_t>(s[k]); }, false);
+    return FromUnits(
+        s.size(), [&](std::size_t k) { return static_cast<char32_t>(s[k]); }, false);
 }
 
 std::string Utf16BytesToUtf8(const std::uint8_t* p, std::size_t size, bool bigEndian,

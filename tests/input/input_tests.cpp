@@ -370,11 +370,11 @@ TEST_P(NoDisplay, EveryCallFailsQuietly) {
     Win32Api::SimulateInputKey_(0x400001, 13);
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay, ::testing::Values(nullptr, "", ":4093"),
-                         [](const auto& info) {
-                             const char* display = info.param;
-                             return std::string(!display ? "unset" : !*display ? "empty" : "no_server");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplay, ::testing::Values(nullptr, "", ":4093"), [](const auto& info) {
+        const char* display = info.param;
+        return std::string(!display ? "unset" : !*display ? "empty" : "no_server");
+    });
 
 struct LParamCase {
     std::int32_t index, code;

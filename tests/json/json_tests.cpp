@@ -9,22 +9,22 @@ namespace {
     F(std::int32_t, level)
 LOL_RECORD(Inner, INNER_FIELDS)
 
-#define SAMPLE_FIELDS(F, K, N)                \
-    F(lol::Text, id)                          \
-    F(lol::Text, ID)                          \
-    F(lol::Text, title)                       \
-    F(bool, flag)                             \
-    F(std::int32_t, small)                    \
-    F(std::int64_t, big)                      \
-    F(float, ratio)                           \
-    F(double, exact)                          \
-    F(lol::DateTime, when)                    \
-    F(lol::Any, raw)                          \
-    F(lol::Bytes, image)                      \
-    F(lol::List<std::int32_t>, numbers)       \
-    F(lol::List<Inner>, inners)               \
-    F(lol::Rec<Inner>, inner)                 \
-    K(double, WinRate, "win_rate")            \
+#define SAMPLE_FIELDS(F, K, N)          \
+    F(lol::Text, id)                    \
+    F(lol::Text, ID)                    \
+    F(lol::Text, title)                 \
+    F(bool, flag)                       \
+    F(std::int32_t, small)              \
+    F(std::int64_t, big)                \
+    F(float, ratio)                     \
+    F(double, exact)                    \
+    F(lol::DateTime, when)              \
+    F(lol::Any, raw)                    \
+    F(lol::Bytes, image)                \
+    F(lol::List<std::int32_t>, numbers) \
+    F(lol::List<Inner>, inners)         \
+    F(lol::Rec<Inner>, inner)           \
+    K(double, WinRate, "win_rate")      \
     N(lol::Text, hidden)
 LOL_RECORD(Sample, SAMPLE_FIELDS)
 
@@ -123,28 +123,24 @@ TEST_P(ValueConversion, ReadsOrFailsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ValueConversion,
-    ::testing::Values(ValueCase{R"({"small":2147483647})", true},
-                      ValueCase{R"({"small":2147483648})", false},
-                      ValueCase{R"({"small":-2147483649})", false},
-                      ValueCase{R"({"small":1.5})", false}, ValueCase{R"({"small":1.0})", false},
-                      ValueCase{R"({"small":"12"})", true}, ValueCase{R"({"small":"x"})", false},
-                      ValueCase{R"({"small":true})", false}, ValueCase{R"({"small":{}})", false},
-                      ValueCase{R"({"big":9223372036854775807})", true},
-                      ValueCase{R"({"big":9223372036854775808})", false},
-                      ValueCase{R"({"ratio":500})", true}, ValueCase{R"({"exact":"1.25"})", true},
-                      ValueCase{R"({"flag":1})", true}, ValueCase{R"({"flag":"maybe"})", false},
-                      ValueCase{R"({"id":{}})", false}, ValueCase{R"({"id":[]})", false},
-                      ValueCase{R"({"inner":"x"})", false}, ValueCase{R"({"inner":[]})", false},
-                      ValueCase{R"({"numbers":{}})", false},
-                      ValueCase{R"({"numbers":[1,2.5]})", false},
-                      ValueCase{R"({"numbers":[1,null]})", false},
-                      ValueCase{R"({"numbers":[1,""]})", false},
-                      ValueCase{R"({"when":"2022-02-04T10:11:12.345Z"})", true},
-                      ValueCase{R"({"when":"yesterday"})", false},
-                      ValueCase{R"({"when":""})", true}, ValueCase{R"({"when":5})", false},
-                      ValueCase{R"({"image":"AAEC"})", true},
-                      ValueCase{R"({"image":"not base64!"})", false},
-                      ValueCase{R"({"raw":{"a":[1,{"b":null}]}})", true}),
+    ::testing::Values(
+        ValueCase{R"({"small":2147483647})", true}, ValueCase{R"({"small":2147483648})", false},
+        ValueCase{R"({"small":-2147483649})", false}, ValueCase{R"({"small":1.5})", false},
+        ValueCase{R"({"small":1.0})", false}, ValueCase{R"({"small":"12"})", true},
+        ValueCase{R"({"small":"x"})", false}, ValueCase{R"({"small":true})", false},
+        ValueCase{R"({"small":{}})", false}, ValueCase{R"({"big":9223372036854775807})", true},
+        ValueCase{R"({"big":9223372036854775808})", false}, ValueCase{R"({"ratio":500})", true},
+        ValueCase{R"({"exact":"1.25"})", true}, ValueCase{R"({"flag":1})", true},
+        ValueCase{R"({"flag":"maybe"})", false}, ValueCase{R"({"id":{}})", false},
+        ValueCase{R"({"id":[]})", false}, ValueCase{R"({"inner":"x"})", false},
+        ValueCase{R"({"inner":[]})", false}, ValueCase{R"({"numbers":{}})", false},
+        ValueCase{R"({"numbers":[1,2.5]})", false}, ValueCase{R"({"numbers":[1,null]})", false},
+        ValueCase{R"({"numbers":[1,""]})", false},
+        ValueCase{R"({"when":"2022-02-04T10:11:12.345Z"})", true},
+        ValueCase{R"({"when":"yesterday"})", false}, ValueCase{R"({"when":""})", true},
+        ValueCase{R"({"when":5})", false}, ValueCase{R"({"image":"AAEC"})", true},
+        ValueCase{R"({"image":"not base64!"})", false},
+        ValueCase{R"({"raw":{"a":[1,{"b":null}]}})", true}),
     ValueCaseName);
 
 TEST(ToJson, NumbersAndBooleansIntoTextKeepTheirJsonText) {
@@ -169,7 +165,8 @@ TEST(ToJson, NestedListsRecordsAndBytes) {
 }
 
 TEST(ToJson, MapKeysBecomeTextOrIntegers) {
-    auto m = LOL_JSON::ToJson<Maps>(R"({"byId":{"4":{"name":"f"},"14":{}},"byName":{"b":"1","a":null}})");
+    auto m = LOL_JSON::ToJson<Maps>(
+        R"({"byId":{"4":{"name":"f"},"14":{}},"byName":{"b":"1","a":null}})");
     ASSERT_TRUE(m);
     ASSERT_TRUE(m->byId->find(4));
     EXPECT_EQ(m->byId->find(4)->name, "f");
@@ -216,6 +213,8 @@ TEST(ToJsonString, MapsAsObjectsAndRoundTrip) {
     (*m.byId)[14].name = "闪现";
     (*m.byId)[4].level = 1;
     std::string text = LOL_JSON::ToJsonString(m);
-    EXPECT_EQ(text, R"({"byId":{"14":{"name":"闪现","level":0},"4":{"name":null,"level":1}},"byName":null})");
+    EXPECT_EQ(
+        text,
+        R"({"byId":{"14":{"name":"闪现","level":0},"4":{"name":null,"level":1}},"byName":null})");
     EXPECT_EQ(LOL_JSON::ToJson<Maps>(text), m);
 }

@@ -18,11 +18,12 @@ namespace {
 // Runs each test in a fresh working directory, as the log and the rune
 // icon folder are resolved against it.
 class InTempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("tolvane-util-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("tolvane-util-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
@@ -32,9 +33,10 @@ protected:
         fs::remove_all(dir_);
     }
     std::string ReadLog() {
-        std::ifstream f(fs::path(std::u8string(u8"日志_") +
-                                 std::u8string(LOL_JSON::time_id().begin(), LOL_JSON::time_id().end())),
-                        std::ios::binary);
+        std::ifstream f(
+            fs::path(std::u8string(u8"日志_") +
+                     std::u8string(LOL_JSON::time_id().begin(), LOL_JSON::time_id().end())),
+            std::ios::binary);
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
@@ -87,37 +89,41 @@ TEST_F(InTempDir, LogFromManyThreadsLandsWhole) {
 }
 
 TEST_F(InTempDir, LogRaisesWhenTheFileCannotBeWritten) {
-    fs::create_directory(fs::path(std::u8string(u8"日志_") +
-                                  std::u8string(LOL_JSON::time_id().begin(), LOL_JSON::time_id().end())));
+    fs::create_directory(
+        fs::path(std::u8string(u8"日志_") +
+                 std::u8string(LOL_JSON::time_id().begin(), LOL_JSON::time_id().end())));
     EXPECT_THROW(LOL_JSON::Log("x"), std::exception);
 }
 
 TEST(TimeStamp, HalvesGoToTheEvenNeighbour) {
-    const std::pair<double, const char*> cases[] = {
-        {2.5, "2"}, {3.5, "4"}, {2.4999, "2"}, {2.5001, "3"}, {0, "0"}, {1650000000.5, "1650000000"}};
+    const std::pair<double, const char*> cases[] = {{2.5, "2"},    {3.5, "4"},
+                                                    {2.4999, "2"}, {2.5001, "3"},
+                                                    {0, "0"},      {1650000000.5, "1650000000"}};
     for (auto [secs, text] : cases) EXPECT_EQ(LOL_JSON::TimeStampFromWallClock(secs), text) << secs;
 }
 
 TEST(TimeStamp, CountsTheLocalWallClockAsIfItWereUtc) {
     const char* old = std::getenv("TZ");
     std::string saved = old ? old : "";
-    for (auto [zone, offset] : {std::pair{"UTC0", 0L}, std::pair{"CST-8", 8 * 3600L},
-                                std::pair{"EST5", -5 * 3600L}}) {
+    for (auto [zone, offset] :
+         {std::pair{"UTC0", 0L}, std::pair{"CST-8", 8 * 3600L}, std::pair{"EST5", -5 * 3600L}}) {
         setenv("TZ", zone, 1);
         tzset();
         long now = static_cast<long>(std::time(nullptr));
         long stamp = std::stol(LOL_JSON::GetTimeStamp());
         EXPECT_NEAR(stamp, now + offset, 2) << zone;
     }
-    if (old) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
 TEST(ToPos, ExactKeysOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"mid", "中单"}, {"top", "上单"}, {"adc", "ADC"}, {"jungle", "打野"}, {"support", "辅助"},
-        {"JUNGLE", ""},  {"", ""},       {"bottom", ""}};
+        {"mid", "中单"},     {"top", "上单"}, {"adc", "ADC"}, {"jungle", "打野"},
+        {"support", "辅助"}, {"JUNGLE", ""},  {"", ""},       {"bottom", ""}};
     for (auto [key, name] : cases) EXPECT_EQ(LOL_JSON::ToPos(key), name) << key;
 }
 
@@ -128,8 +134,8 @@ TEST(ReplaceHtmlTag, BreaksTagsEntitiesTitleAndLength) {
         int length;
         std::string expected;
     } cases[] = {
-        {"T", 0, "T\r\na\r\nbcd"}, {"T", 3, "a\r\n"},  {"T", 2, "a\r"},
-        {"T", 6, "T\r\na\r\nbcd"}, {"T", 5, "a\r\nbc"}, {"", 0, "\r\na\r\nbcd"},
+        {"T", 0, "T\r\na\r\nbcd"},  {"T", 3, "a\r\n"},   {"T", 2, "a\r"},
+        {"T", 6, "T\r\na\r\nbcd"},  {"T", 5, "a\r\nbc"}, {"", 0, "\r\na\r\nbcd"},
         {"T", -1, "T\r\na\r\nbcd"},
     };
     for (const auto& c : cases)

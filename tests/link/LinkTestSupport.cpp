@@ -21,8 +21,8 @@ WorkDir::~WorkDir() {
     fs::current_path(previous_, ec);
 }
 
-std::vector<std::string> ClientArgs(int port, const std::string& token, const std::string& scenarioDir,
-                                    const std::string& mode) {
+std::vector<std::string> ClientArgs(int port, const std::string& token,
+                                    const std::string& scenarioDir, const std::string& mode) {
     auto args = testpeers::RealClientArgs(port, token);
     args.insert(args.end(), {"--scenario=" + scenarioDir, "--mode=" + mode});
     return args;

@@ -2,13 +2,12 @@
 // travel channel -> Portrelay -> fake client. Each test needs a process of
 // its own (the channel is process-wide, as in the program), which ctest
 // gives every test.
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include <atomic>
 #include <filesystem>
@@ -16,17 +15,19 @@
 #include <mutex>
 #include <thread>
 
-#include "ops/LCUAPI_Discovery.h"
 #include "LOL_HTTP.h"
 #include "LinkTestSupport.h"
 #include "TestPeers.h"
+#include "ops/LCUAPI_Discovery.h"
 #include "platform/Win32Api.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Text(const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string Text(const std::vector<std::uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+}
 
 // Relays whose program file lies under dir.
 std::vector<pid_t> RelaysUnder(const fs::path& dir) {
@@ -58,7 +59,7 @@ std::string Lower(std::string s) {
 // A bare HTTP listener on the relay's port that records each request head
 // as it arrives on the wire and answers it with a fixed 404 body.
 class WireListener {
-public:
+  public:
     WireListener() {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -67,7 +68,8 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_port = htons(8681);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 16) == 0;
+        bound_ =
+            bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 16) == 0;
         if (bound_) thread_ = std::thread([this] { Serve(); });
     }
     ~WireListener() {
@@ -81,7 +83,7 @@ public:
         return heads_;
     }
 
-private:
+  private:
     void Serve() {
         for (;;) {
             int c = accept(fd_, nullptr, nullptr);
@@ -97,7 +99,8 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 heads_.push_back(head.substr(0, head.find("\r\n\r\n")));
             }
-            const char answer[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\nConnection: close\r\n\r\nno";
+            const char answer[] =
+                "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\nConnection: close\r\n\r\nno";
             ssize_t ignored = write(c, answer, sizeof answer - 1);
             (void)ignored;
             close(c);
@@ -111,15 +114,17 @@ private:
 };
 
 class Channel : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!LOL_HTTP::host_Port().empty())
-            GTEST_SKIP() << "the channel was set up by an earlier test of this process; run one test per process";
+            GTEST_SKIP() << "the channel was set up by an earlier test of this process; run one "
+                            "test per process";
         ASSERT_FALSE(testpeers::PortInUse(8681)) << "something already listens on 8681";
     }
     void TearDown() override {
         if (auto pid = LOL_HTTP::process()) Win32Api::Kill(Win32Api::Process{*pid, "Portrelay"});
-        for (pid_t pid : RelaysUnder(work_.path())) Win32Api::Kill(Win32Api::Process{pid, "Portrelay"});
+        for (pid_t pid : RelaysUnder(work_.path()))
+            Win32Api::Kill(Win32Api::Process{pid, "Portrelay"});
     }
     // The working directory laid out as on a user's machine.
     void InstallRelay() {
@@ -133,7 +138,9 @@ protected:
         // The background port request may have come before the relay listened.
         ASSERT_EQ(LOL_HTTP::LOL_GET("/SetPort/" + std::to_string(client.port())).text, "ok");
     }
-    std::string LogText() const { return testpeers::ReadFile(work_.path() / fs::u8path(LOL_JSON::LogFileName())); }
+    std::string LogText() const {
+        return testpeers::ReadFile(work_.path() / fs::u8path(LOL_JSON::LogFileName()));
+    }
 
     linktest::WorkDir work_{"channel"};
 };
@@ -150,8 +157,9 @@ TEST_F(Channel, BeforeInitHttpNothingIsSent) {
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(listen(listener, 8), 0);
 
-    for (auto r : {LOL_HTTP::LOL_GET("/lol-gameflow/v1/gameflow-phase"), LOL_HTTP::LOL_POST("/x", "{}"),
-                   LOL_HTTP::LOL_PATCH("/x", "{}"), LOL_HTTP::LOL_DELETE("/x"), LOL_HTTP::Http("/x", "PUT", "")}) {
+    for (auto r : {LOL_HTTP::LOL_GET("/lol-gameflow/v1/gameflow-phase"),
+                   LOL_HTTP::LOL_POST("/x", "{}"), LOL_HTTP::LOL_PATCH("/x", "{}"),
+                   LOL_HTTP::LOL_DELETE("/x"), LOL_HTTP::Http("/x", "PUT", "")}) {
         EXPECT_EQ(r.text, "");
         EXPECT_TRUE(r.bytes.empty());
     }
@@ -216,12 +224,15 @@ TEST_F(Channel, RequestsTravelThroughTheRelayWithTheExactHeaders) {
     testpeers::Scenario scenario;
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\x01\x02\xff", 4);
     scenario.file("icon.png", png);
-    scenario.route("GET", "/lol-gameflow/v1/gameflow-phase", {testpeers::Response::Text("\"ReadyCheck\"")});
-    scenario.route("POST", "/lol-matchmaking/v1/ready-check/accept", {testpeers::Response::Empty(204)});
-    scenario.route("PATCH", "/lol-champ-select/v1/session/actions/3", {testpeers::Response::Text("")});
+    scenario.route("GET", "/lol-gameflow/v1/gameflow-phase",
+                   {testpeers::Response::Text("\"ReadyCheck\"")});
+    scenario.route("POST", "/lol-matchmaking/v1/ready-check/accept",
+                   {testpeers::Response::Empty(204)});
+    scenario.route("PATCH", "/lol-champ-select/v1/session/actions/3",
+                   {testpeers::Response::Text("")});
     scenario.route("DELETE", "/lol-perks/v1/pages/5", {testpeers::Response::Empty(204)});
-    scenario.route("GET", "/lol-summoner/v1/summoners", {testpeers::Response::Json({{"summonerId", 5}})},
-                   "name=%E5%B0%8F");
+    scenario.route("GET", "/lol-summoner/v1/summoners",
+                   {testpeers::Response::Json({{"summonerId", 5}})}, "name=%E5%B0%8F");
     scenario.route("GET", "/lol-game-data/assets/v1/champion-icons/1.png",
                    {testpeers::Response::File("icon.png", "image/png")});
     scenario.write();
@@ -245,12 +256,16 @@ TEST_F(Channel, RequestsTravelThroughTheRelayWithTheExactHeaders) {
     // An error answer of the client comes back as it is.
     auto missing = LOL_HTTP::LOL_GET("/lol-no/such/route");
     EXPECT_EQ(missing.text,
-              "{\"errorCode\":\"RPC_ERROR\",\"httpStatus\":404,\"implementationDetails\":{},\"message\":\"No route\"}");
+              "{\"errorCode\":\"RPC_ERROR\",\"httpStatus\":404,\"implementationDetails\":{},"
+              "\"message\":\"No route\"}");
 
     EXPECT_EQ(LOL_HTTP::LOL_POST("/lol-matchmaking/v1/ready-check/accept", "").text, "");
-    EXPECT_EQ(LOL_HTTP::LOL_PATCH("/lol-champ-select/v1/session/actions/3", "{\"championId\":7}").text, "");
+    EXPECT_EQ(
+        LOL_HTTP::LOL_PATCH("/lol-champ-select/v1/session/actions/3", "{\"championId\":7}").text,
+        "");
     EXPECT_EQ(LOL_HTTP::LOL_DELETE("/lol-perks/v1/pages/5").text, "");
-    EXPECT_EQ(LOL_HTTP::LOL_GET("/lol-summoner/v1/summoners?name=%E5%B0%8F").text, "{\"summonerId\":5}");
+    EXPECT_EQ(LOL_HTTP::LOL_GET("/lol-summoner/v1/summoners?name=%E5%B0%8F").text,
+              "{\"summonerId\":5}");
     auto icon = LOL_HTTP::LOL_GET("/lol-game-data/assets/v1/champion-icons/1.png");
     EXPECT_EQ(Text(icon.bytes), png);
 
@@ -291,14 +306,16 @@ TEST_F(Channel, APathEndingInASlashFollowsTheRelaysRedirect) {
     };
     testpeers::Scenario scenario;
     for (auto& c : table)
-        scenario.route(c.method, c.path, {testpeers::Response::Text(std::string("trimmed ") + c.method)});
+        scenario.route(c.method, c.path,
+                       {testpeers::Response::Text(std::string("trimmed ") + c.method)});
     scenario.write();
     testpeers::FakeClient client(scenario);
     InstallRelay();
     Connect(client);
     for (auto& c : table) {
         SCOPED_TRACE(c.method);
-        EXPECT_EQ(LOL_HTTP::Http(std::string(c.path) + "/", c.method, c.body).text, std::string("trimmed ") + c.method);
+        EXPECT_EQ(LOL_HTTP::Http(std::string(c.path) + "/", c.method, c.body).text,
+                  std::string("trimmed ") + c.method);
         auto logged = client.requests(c.method, c.path);
         ASSERT_EQ(logged.size(), 1u);
         EXPECT_EQ(logged[0].body, c.body);
@@ -364,7 +381,8 @@ TEST_F(Channel, LockfileInitReadsPortAndTokenFromTheClientsCommandLine) {
     testpeers::FakeClient client(scenario, options);
     auto listed = Win32Api::GetProcessesByName("LeagueClientUx");
     ASSERT_FALSE(listed.empty());
-    if (listed[0].Id != client.process().pid()) GTEST_SKIP() << "another LeagueClientUx is listed first";
+    if (listed[0].Id != client.process().pid())
+        GTEST_SKIP() << "another LeagueClientUx is listed first";
     InstallRelay();
 
     LCUAPI::lockfileInit();
@@ -400,7 +418,8 @@ TEST_F(Channel, ManyThreadsShareTheChannelWhileItIsInitialisedAgain) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 25; ++i) (LOL_HTTP::LOL_GET("/ping").text == "pong" ? pongs : others)++;
+            for (int i = 0; i < 25; ++i)
+                (LOL_HTTP::LOL_GET("/ping").text == "pong" ? pongs : others)++;
         });
     }
     // The same client seen again: a fresh shared client for the requests after it.
@@ -408,7 +427,8 @@ TEST_F(Channel, ManyThreadsShareTheChannelWhileItIsInitialisedAgain) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(pongs.load(), 200);
     EXPECT_EQ(others.load(), 0);
-    for (auto& r : client.requests("GET", "/ping")) EXPECT_EQ(r.header("authorization"), client.authorization());
+    for (auto& r : client.requests("GET", "/ping"))
+        EXPECT_EQ(r.header("authorization"), client.authorization());
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // Cutting values out of texts between two markers.
 #include <gtest/gtest.h>
 
-#include "ops/LCUAPI_Discovery.h"
-#include "core/LinkError.h"
-#include "platform/Win32Api.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/LinkError.h"
+#include "ops/LCUAPI_Discovery.h"
+#include "platform/Win32Api.h"
 
 namespace {
 
@@ -17,9 +17,10 @@ struct Cut {
 };
 
 const Cut kCuts[] = {
-    {"port", "\"x.exe\" \"--app-port=51234\" \"--remoting-auth-token=abc\"", "--app-port=", "\"", "51234"},
-    {"token", "\"--app-port=1\" \"--remoting-auth-token=a-B_9\" \"--app-pid=2\"", "--remoting-auth-token=", "\"",
-     "a-B_9"},
+    {"port", "\"x.exe\" \"--app-port=51234\" \"--remoting-auth-token=abc\"", "--app-port=", "\"",
+     "51234"},
+    {"token", "\"--app-port=1\" \"--remoting-auth-token=a-B_9\" \"--app-pid=2\"",
+     "--remoting-auth-token=", "\"", "a-B_9"},
     {"start_absent", "\"--app-pid=1\"", "--app-port=", "\"", ""},
     {"no_end_after_start", "\"x\" --app-port=123", "--app-port=", "\"", ""},
     {"end_right_after_start", "\"--app-port=\" \"next\"", "--app-port=", "\"", ""},
@@ -45,7 +46,9 @@ const Cut kCuts[] = {
     {"varying_start_without_end", "aab", "a+", ";", ""},
 };
 
-void PrintTo(const Cut& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Cut& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetValueCuts : public testing::TestWithParam<Cut> {};
 
@@ -55,7 +58,9 @@ TEST_P(GetValueCuts, Value) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GetValueCuts, testing::ValuesIn(kCuts),
-                         [](const testing::TestParamInfo<Cut>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Cut>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(GetValue, AMarkerThatIsNoValidExpressionFails) {
     EXPECT_THROW(LCUAPI::GetValue("a+b", "+", "b"), LinkError);
@@ -75,18 +80,30 @@ struct ArgsCase {
 };
 
 const ArgsCase kArgs[] = {
-    {"plain", {"/x/LeagueClientUx", "--app-port=51234", "--remoting-auth-token=AbC_9"}, {{"51234", "AbC_9"}}},
-    {"quote_in_token", {"LeagueClientUx", "--remoting-auth-token=a\"b", "--app-port=1"}, {{"1", "a\"b"}}},
-    {"token_ends_in_backslash", {"LeagueClientUx", "--app-port=2", "--remoting-auth-token=tok\\"}, {{"2", "tok\\"}}},
-    {"backslashes_before_quote", {"C:\\Riot Games\\LeagueClientUx.exe", "--app-port=3", "--remoting-auth-token=a\\\\\"b\\\\"},
+    {"plain",
+     {"/x/LeagueClientUx", "--app-port=51234", "--remoting-auth-token=AbC_9"},
+     {{"51234", "AbC_9"}}},
+    {"quote_in_token",
+     {"LeagueClientUx", "--remoting-auth-token=a\"b", "--app-port=1"},
+     {{"1", "a\"b"}}},
+    {"token_ends_in_backslash",
+     {"LeagueClientUx", "--app-port=2", "--remoting-auth-token=tok\\"},
+     {{"2", "tok\\"}}},
+    {"backslashes_before_quote",
+     {"C:\\Riot Games\\LeagueClientUx.exe", "--app-port=3", "--remoting-auth-token=a\\\\\"b\\\\"},
      {{"3", "a\\\\\"b\\\\"}}},
-    {"spaces_and_chinese", {"LeagueClientUx", "--app-port=4", "--remoting-auth-token=令牌 中文 x"}, {{"4", "令牌 中文 x"}}},
-    {"first_of_each_wins", {"L", "--app-port=5", "--remoting-auth-token=t1", "--app-port=6", "--remoting-auth-token=t2"},
+    {"spaces_and_chinese",
+     {"LeagueClientUx", "--app-port=4", "--remoting-auth-token=令牌 中文 x"},
+     {{"4", "令牌 中文 x"}}},
+    {"first_of_each_wins",
+     {"L", "--app-port=5", "--remoting-auth-token=t1", "--app-port=6", "--remoting-auth-token=t2"},
      {{"5", "t1"}}},
     {"no_arguments", {"LeagueClientUx"}, std::nullopt},
     {"no_token", {"LeagueClientUx", "--app-port=7"}, std::nullopt},
     {"empty_port", {"LeagueClientUx", "--app-port=", "--remoting-auth-token=t"}, std::nullopt},
-    {"marker_inside_another_argument", {"L", "--x=--app-port=8", "--remoting-auth-token=t"}, std::nullopt},
+    {"marker_inside_another_argument",
+     {"L", "--x=--app-port=8", "--remoting-auth-token=t"},
+     std::nullopt},
 };
 
 class ClientArgs : public testing::TestWithParam<ArgsCase> {};

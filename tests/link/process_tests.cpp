@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ops/LCUAPI_Discovery.h"
 #include "LinkTestSupport.h"
 #include "TestPeers.h"
+#include "ops/LCUAPI_Discovery.h"
 #include "platform/Win32Api.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +40,8 @@ struct NamedClient {
         scenario.route("GET", "/ping", {testpeers::Response::Text("\"pong\"")});
         scenario.write();
         auto exe = linktest::CopyProgram(FAKE_CLIENT_BIN, dir, name);
-        EXPECT_TRUE(child.start(exe.string(), linktest::ClientArgs(port, token, scenario.dir().string())));
+        EXPECT_TRUE(
+            child.start(exe.string(), linktest::ClientArgs(port, token, scenario.dir().string())));
         EXPECT_TRUE(testpeers::WaitForPort(port, 10000));
     }
 };
@@ -84,8 +85,10 @@ TEST(GetCommandLines, TheFirstListedProcessIsRead) {
     ASSERT_EQ(listed.size(), 2u);
     std::string expectedToken = listed[0].Id == one.child.pid() ? "token-one" : "token-two";
     std::string line = LCUAPI::GetCommandLines(name);
-    EXPECT_NE(line.find("\"--remoting-auth-token=" + expectedToken + "\""), std::string::npos) << line;
-    EXPECT_EQ(line.find(expectedToken == "token-one" ? "token-two" : "token-one"), std::string::npos);
+    EXPECT_NE(line.find("\"--remoting-auth-token=" + expectedToken + "\""), std::string::npos)
+        << line;
+    EXPECT_EQ(line.find(expectedToken == "token-one" ? "token-two" : "token-one"),
+              std::string::npos);
 }
 
 TEST(GetCommandLines, NoSuchProcessGivesTheEmptyText) {
@@ -97,9 +100,11 @@ TEST(Retrieve, RebuildsOneQuotedWindowsStyleLine) {
     // quoted so that the Windows splitting rules give it back unchanged.
     // The shell's sleep lets go of the test's output, so that it cannot
     // keep the test open once the shell is gone.
-    std::vector<std::string> args = {"-c",        "sleep 60 >/dev/null 2>&1; :", "plain", "with blank",
-                                     "q\"uote",   "back\\slash",           "trail\\", "\\\\\"x",
-                                     "",          "--remoting-auth-token=秘密"};
+    std::vector<std::string> args = {"-c",      "sleep 60 >/dev/null 2>&1; :",
+                                     "plain",   "with blank",
+                                     "q\"uote", "back\\slash",
+                                     "trail\\", "\\\\\"x",
+                                     "",        "--remoting-auth-token=秘密"};
     testpeers::ChildProcess child;
     ASSERT_TRUE(child.start("/bin/sh", args));
     std::optional<std::string> line;
@@ -110,7 +115,11 @@ TEST(Retrieve, RebuildsOneQuotedWindowsStyleLine) {
         usleep(10000);
     }
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->rfind("\"/bin/sh\" \"-c\" \"sleep 60 >/dev/null 2>&1; :\" \"plain\" \"with blank\" ", 0), 0u) << *line;
+    EXPECT_EQ(
+        line->rfind("\"/bin/sh\" \"-c\" \"sleep 60 >/dev/null 2>&1; :\" \"plain\" \"with blank\" ",
+                    0),
+        0u)
+        << *line;
     auto parsed = Win32Api::CommandLineToArgs(line);
     std::vector<std::string> expected = {"/bin/sh"};
     expected.insert(expected.end(), args.begin(), args.end());
@@ -151,14 +160,16 @@ TEST(CommandLineToArgs, WindowsSplittingRules) {
         {"prog", {"prog"}},
         {"\"C:\\Program Files\\x.exe\" a b", {"C:\\Program Files\\x.exe", "a", "b"}},
         {"C:\\dir\\x.exe  \t \"two words\"", {"C:\\dir\\x.exe", "two words"}},
-        {"p a\\\\\\\"b", {"p", "a\\\"b"}},       // 2n+1 backslashes + quote: n and a quote
-        {"p \"a\\\\\" b", {"p", "a\\", "b"}},    // 2n backslashes + quote: n, quote toggles
-        {"p a\\b\\\\c", {"p", "a\\b\\\\c"}},     // backslashes without a quote stay
+        {"p a\\\\\\\"b", {"p", "a\\\"b"}},     // 2n+1 backslashes + quote: n and a quote
+        {"p \"a\\\\\" b", {"p", "a\\", "b"}},  // 2n backslashes + quote: n, quote toggles
+        {"p a\\b\\\\c", {"p", "a\\b\\\\c"}},   // backslashes without a quote stay
         {"p \"\"", {"p", ""}},
         {"p \"a\"\"b\"", {"p", "a\"b"}},
-        {"p \"--app-port=1\" \"--remoting-auth-token=x y\"", {"p", "--app-port=1", "--remoting-auth-token=x y"}},
+        {"p \"--app-port=1\" \"--remoting-auth-token=x y\"",
+         {"p", "--app-port=1", "--remoting-auth-token=x y"}},
     };
-    for (auto& c : table) EXPECT_EQ(Win32Api::CommandLineToArgs(c.line), c.args) << c.line.value_or("<none>");
+    for (auto& c : table)
+        EXPECT_EQ(Win32Api::CommandLineToArgs(c.line), c.args) << c.line.value_or("<none>");
 }
 
 TEST(CommandLineFromBuffer, StopsAtTheFirstNulAndNeverReadsPastTheBuffer) {
@@ -173,7 +184,10 @@ TEST(CommandLineFromBuffer, StopsAtTheFirstNulAndNeverReadsPastTheBuffer) {
         {{'a', 0, 'b'}, 3, "a"},                       // a half unit at the end is not text
         {{0x2D, 0x4E, 0x87, 0x65}, 4, "中文"},
         {{0x3D, 0xD8, 0x00, 0xDE}, 4, "\xF0\x9F\x98\x80"},  // a surrogate pair
-        {{0x00, 0xD8, 'a', 0}, 4, "\xEF\xBF\xBD" "a"},      // a lone surrogate
+        {{0x00, 0xD8, 'a', 0},
+         4,
+         "\xEF\xBF\xBD"
+         "a"},  // a lone surrogate
         {{}, 0, ""},
     };
     for (auto& c : table)
@@ -184,7 +198,8 @@ TEST(ReadStructFromProcessMemory, ReadsAWholeStructureOrGivesZeros) {
     Win32Api::Win32Native::UnicodeString source{12, 14, 0, 0x1122334455667788ull};
     Win32Api::Win32Native::UnicodeString out{};
     auto self = static_cast<Win32Api::Win32Native::ProcessHandle>(getpid());
-    ASSERT_TRUE(Win32Api::ReadStructFromProcessMemory(self, reinterpret_cast<std::uintptr_t>(&source), out));
+    ASSERT_TRUE(Win32Api::ReadStructFromProcessMemory(
+        self, reinterpret_cast<std::uintptr_t>(&source), out));
     EXPECT_EQ(out.Length, 12);
     EXPECT_EQ(out.MaximumLength, 14);
     EXPECT_EQ(out.Buffer, 0x1122334455667788ull);
@@ -198,14 +213,15 @@ TEST(ReadStructFromProcessMemory, ReadsAWholeStructureOrGivesZeros) {
 
 TEST(StartProcess, RunsDirectlyInTheGivenDirectory) {
     testpeers::TempDir dir("pstart");
-    auto started = Win32Api::Start("/bin/sh", {"-c", "pwd > where.txt; echo \"$1\" > arg.txt", "sh", "a b;$(x)"},
-                                   dir.str());
+    auto started = Win32Api::Start(
+        "/bin/sh", {"-c", "pwd > where.txt; echo \"$1\" > arg.txt", "sh", "a b;$(x)"}, dir.str());
     ASSERT_TRUE(started);
     EXPECT_EQ(started->ProcessName, "sh");
     for (int i = 0; i < 500 && !Win32Api::HasExited(*started); ++i) usleep(10000);
     EXPECT_TRUE(Win32Api::HasExited(*started));
     EXPECT_EQ(testpeers::ReadFile(dir / "where.txt"), fs::canonical(dir.path()).string() + "\n");
-    EXPECT_EQ(testpeers::ReadFile(dir / "arg.txt"), "a b;$(x)\n");  // one argument, no shell between
+    EXPECT_EQ(testpeers::ReadFile(dir / "arg.txt"),
+              "a b;$(x)\n");  // one argument, no shell between
 }
 
 TEST(StartProcess, AMissingProgramIsNotStarted) {
@@ -228,7 +244,8 @@ TEST(EndProcess, KillEndsAProcessThatIgnoresTheRequest) {
     ASSERT_TRUE(p);
     for (int i = 0; i < 500; ++i) {
         std::optional<std::string> line;
-        if (Win32Api::Retrieve(*p, line) == 0 && line->find("\"sleep\"") != std::string::npos) break;
+        if (Win32Api::Retrieve(*p, line) == 0 && line->find("\"sleep\"") != std::string::npos)
+            break;
         usleep(10000);
     }
     EXPECT_FALSE(Win32Api::CloseMainWindow(*p));

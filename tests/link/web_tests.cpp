@@ -1,10 +1,9 @@
 // The web road against the fake client's web mode: text decoding, headers,
 // the loopback certificate rule, failures.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include "LOL_HTTP.h"
 #include "TestPeers.h"
@@ -33,16 +32,20 @@ const Decoding kDecodings[] = {
     {"utf16le_bom", Bytes({0xFF, 0xFE, 'a', 0, 0x2D, 0x4E}), "text/plain", "a中"},
     {"utf16be_bom", Bytes({0xFE, 0xFF, 0, 'a', 0x4E, 0x2D}), "application/octet-stream", "a中"},
     {"utf16le_named", Bytes({'a', 0, 0x2D, 0x4E}), "text/plain; charset=utf-16le", "a中"},
-    {"utf16_named_is_little_endian", Bytes({'a', 0, 0x2D, 0x4E}), "text/plain;charset=UTF-16", "a中"},
-    {"bom_beats_named_charset", Bytes({0xEF, 0xBB, 0xBF, 0xE4, 0xB8, 0xAD}), "text/plain; charset=iso-8859-1", "中"},
+    {"utf16_named_is_little_endian", Bytes({'a', 0, 0x2D, 0x4E}), "text/plain;charset=UTF-16",
+     "a中"},
+    {"bom_beats_named_charset", Bytes({0xEF, 0xBB, 0xBF, 0xE4, 0xB8, 0xAD}),
+     "text/plain; charset=iso-8859-1", "中"},
     {"unknown_charset_reads_as_utf8", "é", "text/plain; charset=x-no-such-charset", "é"},
-    {"malformed_utf8_replaced", "a" + Bytes({0xFF}) + "b", "text/plain", "a\xEF\xBF\xBD" "b"},
+    {"malformed_utf8_replaced", "a" + Bytes({0xFF}) + "b", "text/plain",
+     "a\xEF\xBF\xBD"
+     "b"},
     {"gbk_cut_short", Bytes({'x', 0xD6}), "text/plain; charset=gbk", "x\xEF\xBF\xBD"},
     {"empty", "", "text/plain", ""},
 };
 
 class WebRoad : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         scenario_ = new testpeers::Scenario();
         int i = 0;
@@ -53,7 +56,8 @@ protected:
                              {testpeers::Response::File(file, d.contentType)});
         }
         scenario_->route("*", "/echo", {testpeers::Response::Text("{\"ok\":true}")});
-        scenario_->route("GET", "/error", {testpeers::Response::Text("{\"message\":\"boom\"}", 500)});
+        scenario_->route("GET", "/error",
+                         {testpeers::Response::Text("{\"message\":\"boom\"}", 500)});
         scenario_->write();
         testpeers::FakeClientOptions options;
         options.mode = "web";
@@ -129,10 +133,12 @@ TEST_F(WebRoad, OtherHostNamesHaveTheirCertificateVerified) {
     bool loopback = false;
     if (getaddrinfo(name, nullptr, &hints, &res) == 0) {
         for (auto* a = res; a; a = a->ai_next)
-            loopback = loopback || reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+            loopback = loopback || reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr ==
+                                       htonl(INADDR_LOOPBACK);
         freeaddrinfo(res);
     }
-    if (!loopback || std::string(name) == "localhost") GTEST_SKIP() << "no host name that resolves to 127.0.0.1";
+    if (!loopback || std::string(name) == "localhost")
+        GTEST_SKIP() << "no host name that resolves to 127.0.0.1";
 
     auto before = web_->requests().size();
     auto r = LOL_HTTP::HTTP_GET(Url("/echo", name));

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#include "core/Executor.h"
 #include "LOL_HTTP.h"
 #include "LOL_JSON.h"
+#include "core/Executor.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +46,7 @@ void EndOwnRelays() {
 }
 
 class RelayCleanup : public ::testing::Environment {
-public:
+  public:
     void TearDown() override { EndOwnRelays(); }
 };
 const auto* const g_cleanup = ::testing::AddGlobalTestEnvironment(new RelayCleanup);
@@ -81,8 +81,9 @@ void ClientTest::TearDown() {
 testpeers::FakeClient& ClientTest::Connect(testpeers::Scenario& scenario,
                                            testpeers::FakeClientOptions options) {
     StopClient();
-    const std::string nonce = "probe-" + std::to_string(::getpid()) + "-" +
-                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string nonce =
+        "probe-" + std::to_string(::getpid()) + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     scenario.route("GET", kProbe, {testpeers::Response::Text(nonce)});
     scenario.write();
     client_ = std::make_unique<testpeers::FakeClient>(scenario, options);
@@ -131,19 +132,17 @@ std::vector<std::string> ClientTest::LogLines() const {
 }
 
 nlohmann::json GameJson(const FakeGame& g) {
-    return {{"gameId", g.gameId},
-            {"queueId", g.queueId},
-            {"gameMode", "CLASSIC"},
-            {"participants",
-             {{{"championId", g.championId},
-               {"participantId", 1},
-               {"spell1Id", g.spell1},
-               {"spell2Id", g.spell2},
-               {"stats",
-                {{"assists", g.assists},
-                 {"deaths", g.deaths},
-                 {"kills", g.kills},
-                 {"win", g.win}}}}}}};
+    return {
+        {"gameId", g.gameId},
+        {"queueId", g.queueId},
+        {"gameMode", "CLASSIC"},
+        {"participants",
+         {{{"championId", g.championId},
+           {"participantId", 1},
+           {"spell1Id", g.spell1},
+           {"spell2Id", g.spell2},
+           {"stats",
+            {{"assists", g.assists}, {"deaths", g.deaths}, {"kills", g.kills}, {"win", g.win}}}}}}};
 }
 
 void AddPlayer(testpeers::Scenario& scenario, const FakePlayer& p) {
@@ -158,7 +157,8 @@ void AddPlayer(testpeers::Scenario& scenario, const FakePlayer& p) {
                    {Response::Json({{"queues", p.queues}})});
     scenario.route("GET", "/lol-collections/v1/inventories/" + p.id + "/backdrop",
                    {Response::Json({{"profileIconId", p.icon}, {"summonerId", std::stoll(p.id)}})});
-    scenario.route("GET", "/lol-game-data/assets/v1/profile-icons/" + std::to_string(p.icon) + ".jpg",
+    scenario.route("GET",
+                   "/lol-game-data/assets/v1/profile-icons/" + std::to_string(p.icon) + ".jpg",
                    {Response::Text("JPG-" + std::to_string(p.icon)).type("image/jpeg")});
     nlohmann::json games = nlohmann::json::array();
     for (const auto& g : p.games) games.push_back(GameJson(g));

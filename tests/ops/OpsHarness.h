@@ -14,7 +14,7 @@
 namespace ops {
 
 class ClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

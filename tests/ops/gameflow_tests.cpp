@@ -3,9 +3,9 @@
 
 #include "LCUAPI.h"
 #include "LOL_JSON.h"
-#include "core/LinkError.h"
 #include "OpsHarness.h"
 #include "core/Executor.h"
+#include "core/LinkError.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ TEST_F(GameFlow, ReadyCheckAnswersPostAnEmptyBody) {
 }
 
 nlohmann::json Action(int cell, int id) {
-    return {{"actorCellId", cell}, {"championId", 0}, {"completed", false}, {"id", id},
-            {"isAllyAction", true}, {"pickTurn", 1}, {"type", "pick"}};
+    return {{"actorCellId", cell},  {"championId", 0}, {"completed", false}, {"id", id},
+            {"isAllyAction", true}, {"pickTurn", 1},   {"type", "pick"}};
 }
 
 struct PickCase {
@@ -60,25 +60,39 @@ TEST_F(GameFlow, PickGoesToTheLastLocalActionOfTheFirstGroup) {
          {{Action(0, 11), Action(1, 12), Action(2, 13), Action(1, 14)}, {Action(1, 21)}}},
         {"localPlayerCellId", 1},
         {"myTeam", nlohmann::json::array()}};
-    const nlohmann::json noLocal = {
-        {"actions", {{Action(0, 11), Action(2, 13)}, {Action(3, 30)}}},
-        {"localPlayerCellId", 3}};
+    const nlohmann::json noLocal = {{"actions", {{Action(0, 11), Action(2, 13)}, {Action(3, 30)}}},
+                                    {"localPlayerCellId", 3}};
     const PickCase cases[] = {
-        {"local cell twice in the first group", twoGroups.dump(),
-         "/lol-champ-select/v1/session/actions/14", {"patched"}},
+        {"local cell twice in the first group",
+         twoGroups.dump(),
+         "/lol-champ-select/v1/session/actions/14",
+         {"patched"}},
         {"no local action: no pick", noLocal.dump(), std::nullopt, {}},
-        {"recorded session", ops::Fixture("champ-select-session.1.json"),
-         "/lol-champ-select/v1/session/actions/1", {"patched"}},
-        {"empty first group: no pick", R"({"actions":[[],[{"actorCellId":0,"id":5}]],"localPlayerCellId":0})",
-         std::nullopt, {}},
-        {"empty group alone: no pick", R"({"actions":[[]],"localPlayerCellId":0})", std::nullopt, {}},
-        {"local action with id 0", R"({"actions":[[{"actorCellId":2,"id":0}]],"localPlayerCellId":2})",
-         "/lol-champ-select/v1/session/actions/0", {"patched"}},
+        {"recorded session",
+         ops::Fixture("champ-select-session.1.json"),
+         "/lol-champ-select/v1/session/actions/1",
+         {"patched"}},
+        {"empty first group: no pick",
+         R"({"actions":[[],[{"actorCellId":0,"id":5}]],"localPlayerCellId":0})",
+         std::nullopt,
+         {}},
+        {"empty group alone: no pick",
+         R"({"actions":[[]],"localPlayerCellId":0})",
+         std::nullopt,
+         {}},
+        {"local action with id 0",
+         R"({"actions":[[{"actorCellId":2,"id":0}]],"localPlayerCellId":2})",
+         "/lol-champ-select/v1/session/actions/0",
+         {"patched"}},
         {"no action group", R"({"actions":[],"localPlayerCellId":0})", std::nullopt, {}},
-        {"absent first group", R"({"actions":[null,[{"actorCellId":0,"id":5}]],"localPlayerCellId":0})",
-         std::nullopt, {}},
+        {"absent first group",
+         R"({"actions":[null,[{"actorCellId":0,"id":5}]],"localPlayerCellId":0})",
+         std::nullopt,
+         {}},
         {"client gone", "", std::nullopt, {"数据不存在:LOL_ChooseHeroes"}},
-        {"client error", ops::Fixture("error-rpc-404-no-active-delegate.1.json"), std::nullopt,
+        {"client error",
+         ops::Fixture("error-rpc-404-no-active-delegate.1.json"),
+         std::nullopt,
          {"数据不存在:LOL_ChooseHeroes"}},
         {"not JSON", "<html>actions</html>", std::nullopt, {"转换失败:LOL_ChooseHeroes"}},
     };
@@ -93,7 +107,8 @@ TEST_F(GameFlow, PickGoesToTheLastLocalActionOfTheFirstGroup) {
         LCUAPI::LOL_ChooseHeroes(777);
         const auto requests = Requests();
         ASSERT_GE(requests.size(), 1u);
-        EXPECT_EQ(requests[0].method + " " + requests[0].target, "GET /lol-champ-select/v1/session");
+        EXPECT_EQ(requests[0].method + " " + requests[0].target,
+                  "GET /lol-champ-select/v1/session");
         if (c.target) {
             ASSERT_EQ(requests.size(), 2u);
             EXPECT_EQ(requests[1].method, "PATCH");
@@ -118,8 +133,9 @@ TEST_F(GameFlow, PickIsStartedWithoutWaiting) {
     EXPECT_TRUE(Requests().empty());
     ASSERT_EQ(held.size(), 1u);
     held[0]();
-    EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /lol-champ-select/v1/session",
-                                                   "PATCH /lol-champ-select/v1/session/actions/5"}));
+    EXPECT_EQ(Targets(),
+              (std::vector<std::string>{"GET /lol-champ-select/v1/session",
+                                        "PATCH /lol-champ-select/v1/session/actions/5"}));
     // A failed pick logs the empty answer as an empty line.
     EXPECT_EQ(LogLines(), std::vector<std::string>{""});
 }
@@ -134,9 +150,12 @@ TEST_F(GameFlow, SelectedHeroIsTheFirstLocalMembersChampion) {
         {"two members on the local cell",
          R"({"actions":[],"localPlayerCellId":2,"myTeam":[{"cellId":1,"championId":10},)"
          R"({"cellId":2,"championId":103},{"cellId":2,"championId":104}]})",
-         "103", {}},
+         "103",
+         {}},
         {"no member on the local cell",
-         R"({"actions":[],"localPlayerCellId":7,"myTeam":[{"cellId":1,"championId":10}]})", "0", {}},
+         R"({"actions":[],"localPlayerCellId":7,"myTeam":[{"cellId":1,"championId":10}]})",
+         "0",
+         {}},
         {"spectated draft (cell -1)", ops::Fixture("champ-select-session.4.json"), "0", {}},
         {"client gone", "", "0", {"数据不存在:LOL_ChooseHeroes"}},
         {"not JSON", "actions", "0", {"转换失败:LOL_ChooseHeroes"}},

@@ -26,10 +26,9 @@ struct KdaCase {
 
 TEST(GetKda, RatesKillsAndAssistsPerDeathTimesThree) {
     const KdaCase cases[] = {
-        {2, 0, 5, "0"},      {1, 3, 0, "1"},     {10, 4, 6, "12"},   {1, 6, 0, "0.5"},
-        {3, 3, 0, "3"},      {5, 2, 4, "13.5"},  {1, 7, 0, "0.43"},  {2, 3, 0, "2"},
-        {1, 9, 1, "0.67"},   {0, 5, 0, "0"},     {7, 3, 2, "9"},     {4, 7, 1, "2.14"},
-        {1, 8, 0, "0.38"},  // 0.375 rounds away from zero
+        {2, 0, 5, "0"},    {1, 3, 0, "1"},    {10, 4, 6, "12"},  {1, 6, 0, "0.5"},  {3, 3, 0, "3"},
+        {5, 2, 4, "13.5"}, {1, 7, 0, "0.43"}, {2, 3, 0, "2"},    {1, 9, 1, "0.67"}, {0, 5, 0, "0"},
+        {7, 3, 2, "9"},    {4, 7, 1, "2.14"}, {1, 8, 0, "0.38"},  // 0.375 rounds away from zero
         {3, 8, 0, "1.13"},  // 1.125: away from zero, not to the even 1.12
     };
     for (const auto& c : cases)
@@ -47,8 +46,8 @@ TEST(GetWP, WinRateInPercentToOnePlace) {
         float wins, games;
         const char* shown;
     } cases[] = {
-        {1, 3, "33.3"}, {2, 3, "66.7"}, {5, 0, "0"},    {0, 4, "0"},     {3, 4, "75"},
-        {1, 1, "100"},  {1, 8, "12.5"}, {1, 16, "6.3"}, {7, 20, "35"},   {1, 7, "14.3"},
+        {1, 3, "33.3"}, {2, 3, "66.7"}, {5, 0, "0"},    {0, 4, "0"},   {3, 4, "75"},
+        {1, 1, "100"},  {1, 8, "12.5"}, {1, 16, "6.3"}, {7, 20, "35"}, {1, 7, "14.3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Shown(LCUAPI::GetWP(c.wins, c.games)), c.shown) << c.wins << "/" << c.games;
@@ -57,10 +56,12 @@ TEST(GetWP, WinRateInPercentToOnePlace) {
 
 TEST(GradeTo, TranslatesKnownTiersAndKeepsTheRest) {
     const std::pair<const char*, const char*> cases[] = {
-        {"CHALLENGER", "最强王者"}, {"GRANDMASTER", "傲世宗师"}, {"MASTER", "超凡大师"},
-        {"DIAMOND", "璀璨钻石"},    {"PLATINUM", "华贵铂金"},    {"GOLD", "荣耀黄金"},
-        {"SILVER", "不屈白银"},     {"BRONZE", "英勇黄铜"},      {"IRON", "坚韧黑铁"},
-        {"UNRANKED", "没有段位"},   {"NONE", "没有段位"},        {"EMERALD", "EMERALD"},
+        {"CHALLENGER", "最强王者"}, {"GRANDMASTER", "傲世宗师"},
+        {"MASTER", "超凡大师"},     {"DIAMOND", "璀璨钻石"},
+        {"PLATINUM", "华贵铂金"},   {"GOLD", "荣耀黄金"},
+        {"SILVER", "不屈白银"},     {"BRONZE", "英勇黄铜"},
+        {"IRON", "坚韧黑铁"},       {"UNRANKED", "没有段位"},
+        {"NONE", "没有段位"},       {"EMERALD", "EMERALD"},
         {"gold", "gold"},           {"", ""},
     };
     for (const auto& [tier, text] : cases) EXPECT_EQ(LCUAPI::GradeTo(tier), text) << tier;
@@ -95,7 +96,8 @@ TEST(GameToState, ShowsAnUnknownPhaseElided) {
         // Cut by characters, never inside one.
         {std::string(30, 'a') + chinese, "未知状态[" + std::string(30, 'a') + "中文…]"},
     };
-    for (const auto& [phase, text] : cases) EXPECT_EQ(LCUAPI::GameToState(phase), text) << phase.size();
+    for (const auto& [phase, text] : cases)
+        EXPECT_EQ(LCUAPI::GameToState(phase), text) << phase.size();
 }
 
 TEST(GameModes, ListsTheModesInTabOrder) {
@@ -161,9 +163,10 @@ TEST(UrlEncode, KeepsSafeCharactersAndEscapesTheRestInLowerCase) {
 
 TEST(ChatMessageBody, KeyOrderAndStringIds) {
     using namespace std::chrono;
-    const auto at = sys_days{year{2022} / March / 1} + hours{9} + minutes{5} + seconds{3} +
-                    milliseconds{870};
-    const ChatMessageBody body = LCUAPI::MakeChatMessageBody(std::string("123"), std::string("abc"), at);
+    const auto at =
+        sys_days{year{2022} / March / 1} + hours{9} + minutes{5} + seconds{3} + milliseconds{870};
+    const ChatMessageBody body =
+        LCUAPI::MakeChatMessageBody(std::string("123"), std::string("abc"), at);
     EXPECT_EQ(LOL_JSON::ToJsonString(body),
               R"({"type":"chat","fromId":"123","fromSummonerId":"123","isHistorical":false,)"
               R"("timestamp":"2022-03-01T09:05:03Z","body":"abc"})");
@@ -173,8 +176,7 @@ TEST(ChatTimestamp, TwoDigitFieldsInUtc) {
     using namespace std::chrono;
     const std::pair<system_clock::time_point, const char*> cases[] = {
         {sys_days{year{2022} / March / 1} + 9h + 5min + 3s, "2022-03-01T09:05:03Z"},
-        {sys_days{year{1999} / December / 31} + 23h + 59min + 59s + 999ms,
-         "1999-12-31T23:59:59Z"},
+        {sys_days{year{1999} / December / 31} + 23h + 59min + 59s + 999ms, "1999-12-31T23:59:59Z"},
         {sys_days{year{2024} / February / 29}, "2024-02-29T00:00:00Z"},
     };
     for (const auto& [at, text] : cases) EXPECT_EQ(LCUAPI::ChatTimestamp(at), text);

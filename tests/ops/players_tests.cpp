@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "LCUAPI.h"
-#include "core/LinkError.h"
 #include "OpsHarness.h"
+#include "core/LinkError.h"
 
 namespace {
 
@@ -13,23 +13,25 @@ using testpeers::Scenario;
 class Players : public ops::ClientTest {};
 
 nlohmann::json Entry(const char* queueType, const char* tier, const char* division, int lp) {
-    return {{"division", division}, {"isProvisional", false}, {"leaguePoints", lp},
-            {"losses", 3},          {"queueType", queueType}, {"tier", tier},
-            {"warnings", nullptr},  {"wins", 5}};
+    return {
+        {"division", division},   {"isProvisional", false}, {"leaguePoints", lp},  {"losses", 3},
+        {"queueType", queueType}, {"tier", tier},           {"warnings", nullptr}, {"wins", 5}};
 }
 
 TEST_F(Players, ClientErrorOnTheSummonerAnswersAtOnce) {
     Scenario s;
     s.copy("error.json", std::filesystem::path(FIXTURES_DIR) / "client" /
                              "error-rpc-404-no-active-delegate.1.json");
-    s.routeRegex("GET", "/lol-summoner/v1/summoners/[0-9]+", {Response::File("error.json").code(404)});
+    s.routeRegex("GET", "/lol-summoner/v1/summoners/[0-9]+",
+                 {Response::File("error.json").code(404)});
     s.routeRegex("GET", "/lol-collections/v1/inventories/[0-9]+/backdrop",
                  {Response::File("error.json").code(404)});
     s.routeRegex("GET", "/lol-game-data/assets/v1/champions/[0-9]+\\.json",
                  {Response::File("error.json").code(404)});
     Connect(s);
     EXPECT_EQ(LCUAPI::LOL_NameFind("1"), lol::Text("查询失败"));
-    EXPECT_EQ(LCUAPI::LOL_GradeFind("2"), std::make_pair(std::string("查询失败"), std::string("查询失败")));
+    EXPECT_EQ(LCUAPI::LOL_GradeFind("2"),
+              std::make_pair(std::string("查询失败"), std::string("查询失败")));
     EXPECT_TRUE(LCUAPI::LOL_FindRecord("3").empty());
     EXPECT_EQ(LCUAPI::LOL_HeadImgFind("4"), std::nullopt);
     EXPECT_EQ(LCUAPI::LOL_idFindYX(5), "查询失败");
@@ -40,13 +42,16 @@ TEST_F(Players, ClientErrorOnTheSummonerAnswersAtOnce) {
                              "GET /lol-collections/v1/inventories/4/backdrop",
                              "GET /lol-game-data/assets/v1/champions/5.json",
                          }));
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"RPC_ERROR:LOL_HeadImgFind",
-                                                    "[" + ops::Fixture("error-rpc-404-no-active-delegate.1.json") + "]"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{
+                  "RPC_ERROR:LOL_HeadImgFind",
+                  "[" + ops::Fixture("error-rpc-404-no-active-delegate.1.json") + "]"}));
 }
 
 TEST_F(Players, NameComesFromTheRecordedSummoner) {
     Scenario s;
-    s.copy("summoner.json", std::filesystem::path(FIXTURES_DIR) / "client" / "summoner-by-id.1.json");
+    s.copy("summoner.json",
+           std::filesystem::path(FIXTURES_DIR) / "client" / "summoner-by-id.1.json");
     s.route("GET", "/lol-summoner/v1/summoners/76838801", {Response::File("summoner.json")});
     Connect(s);
     EXPECT_EQ(LCUAPI::LOL_NameFind("76838801"), lol::Text("Laraka"));
@@ -95,8 +100,9 @@ TEST_F(Players, RankTextsFromTheQueueList) {
         ops::AddPlayer(s, p);
         Connect(s);
         EXPECT_EQ(LCUAPI::LOL_GradeFind("31"), c.texts);
-        EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /lol-summoner/v1/summoners/31",
-                                                       "GET /lol-ranked/v1/ranked-stats/puuid-31"}));
+        EXPECT_EQ(Targets(),
+                  (std::vector<std::string>{"GET /lol-summoner/v1/summoners/31",
+                                            "GET /lol-ranked/v1/ranked-stats/puuid-31"}));
     }
 }
 
@@ -113,13 +119,14 @@ TEST_F(Players, ProfileIconPicture) {
     const lol::Bytes picture = LCUAPI::LOL_HeadImgFind("40");
     ASSERT_TRUE(picture);
     EXPECT_EQ(std::string(picture->begin(), picture->end()), "JPG-4569");
-    EXPECT_EQ(Targets(), (std::vector<std::string>{
-                             "GET /lol-collections/v1/inventories/41/backdrop",
-                             "GET /lol-game-data/assets/v1/profile-icons/77.jpg",
-                             "GET /lol-collections/v1/inventories/40/backdrop",
-                             "GET /lol-game-data/assets/v1/profile-icons/4569.jpg"}));
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"头像:/lol-game-data/assets/v1/profile-icons/77",
-                                                    "头像:/lol-game-data/assets/v1/profile-icons/4569"}));
+    EXPECT_EQ(Targets(),
+              (std::vector<std::string>{"GET /lol-collections/v1/inventories/41/backdrop",
+                                        "GET /lol-game-data/assets/v1/profile-icons/77.jpg",
+                                        "GET /lol-collections/v1/inventories/40/backdrop",
+                                        "GET /lol-game-data/assets/v1/profile-icons/4569.jpg"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"头像:/lol-game-data/assets/v1/profile-icons/77",
+                                        "头像:/lol-game-data/assets/v1/profile-icons/4569"}));
 }
 
 TEST_F(Players, TwentyGamesMakeTwentyTwoRequestsInOrder) {
@@ -137,8 +144,8 @@ TEST_F(Players, TwentyGamesMakeTwentyTwoRequestsInOrder) {
                                       "GET /lol-match-history/v1/products/lol/puuid-50/matches"};
     for (std::size_t i = 0; i < 20; ++i) {
         const auto& g = p.games[i];
-        expected.push_back("GET /lol-game-data/assets/v1/champions/" + std::to_string(g.championId) +
-                           ".json");
+        expected.push_back("GET /lol-game-data/assets/v1/champions/" +
+                           std::to_string(g.championId) + ".json");
         Matchobject m;
         m.gameId = g.gameId;
         m.queueId = g.queueId;
@@ -166,7 +173,8 @@ TEST_F(Players, HistoryEdges) {
     ops::AddPlayer(s, noParticipants);
     ops::FakePlayer noStats{"63", "NoStats"};
     s.route("GET", "/lol-match-history/v1/products/lol/puuid-63/matches",
-            {Response::Text(R"({"games":{"games":[{"gameId":1,"participants":[{"championId":1}]}]}})")});
+            {Response::Text(
+                R"({"games":{"games":[{"gameId":1,"participants":[{"championId":1}]}]}})")});
     ops::AddPlayer(s, noStats);
     ops::AddChampionData(s);
     Connect(s);
@@ -204,7 +212,8 @@ TEST_F(Players, GameDetailNames) {
                               {{{"participantId", 1}, {"player", {{"summonerName", "甲"}}}},
                                {{"participantId", 2}, {"player", {{"summonerId", 3}}}},
                                {{"participantId", 3}, {"player", {{"summonerName", "丙"}}}}}}})});
-    s.route("GET", "/lol-summoner/v1/current-summoner", {Response::Text(R"({"displayName":"me"})")});
+    s.route("GET", "/lol-summoner/v1/current-summoner",
+            {Response::Text(R"({"displayName":"me"})")});
     Connect(s);
     EXPECT_EQ(LCUAPI::LOL_GetMatchNames(6000000001LL),
               (std::vector<lol::Text>{std::string("甲"), std::nullopt, std::string("丙")}));

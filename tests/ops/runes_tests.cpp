@@ -5,8 +5,8 @@
 
 #include "LCUAPI.h"
 #include "LOL_JSON.h"
-#include "core/LinkError.h"
 #include "OpsHarness.h"
+#include "core/LinkError.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ CurrentObject NewPage() {
     page.name = "Tolvane-黑暗之女";
     page.primaryStyleId = 8100;
     page.subStyleId = 8300;
-    page.selectedPerkIds = std::vector<std::int32_t>{8112, 8143, 8138, 8135, 8345, 8347, 5008, 5008, 5003};
+    page.selectedPerkIds =
+        std::vector<std::int32_t>{8112, 8143, 8138, 8135, 8345, 8347, 5008, 5008, 5003};
     page.current = true;
     page.id = 5;
     return page;
@@ -51,14 +52,19 @@ TEST_F(Runes, MakesRoomThenPostsThePage) {
         std::optional<nlohmann::json> pages;
         std::vector<std::string> targets;
     } cases[] = {
-        {"current page deletable", Page(5, true), std::nullopt,
-         {"GET /lol-perks/v1/currentpage", "DELETE /lol-perks/v1/pages/5", "POST /lol-perks/v1/pages"}},
+        {"current page deletable",
+         Page(5, true),
+         std::nullopt,
+         {"GET /lol-perks/v1/currentpage", "DELETE /lol-perks/v1/pages/5",
+          "POST /lol-perks/v1/pages"}},
         {"first deletable page of the list",
          Page(1, false),
          nlohmann::json{Page(2, false), Page(7, true), Page(9, true)},
-         {"GET /lol-perks/v1/currentpage", "GET /lol-perks/v1/pages", "DELETE /lol-perks/v1/pages/7",
-          "POST /lol-perks/v1/pages"}},
-        {"nothing deletable", Page(1, false), nlohmann::json{Page(1, false), Page(2, false)},
+         {"GET /lol-perks/v1/currentpage", "GET /lol-perks/v1/pages",
+          "DELETE /lol-perks/v1/pages/7", "POST /lol-perks/v1/pages"}},
+        {"nothing deletable",
+         Page(1, false),
+         nlohmann::json{Page(1, false), Page(2, false)},
          {"GET /lol-perks/v1/currentpage", "GET /lol-perks/v1/pages", "POST /lol-perks/v1/pages"}},
     };
     for (const auto& c : cases) {
@@ -104,7 +110,8 @@ TEST_F(Runes, PageAnswersPassUnchanged) {
     Scenario s;
     s.route("GET", "/lol-perks/v1/currentpage", {Response::Text("current")});
     s.route("GET", "/lol-perks/v1/pages", {Response::Text("[pages]")});
-    s.route("DELETE", "/lol-perks/v1/pages/42", {Response::Text(R"({"errorCode":"RPC_ERROR"})").code(400)});
+    s.route("DELETE", "/lol-perks/v1/pages/42",
+            {Response::Text(R"({"errorCode":"RPC_ERROR"})").code(400)});
     Connect(s);
     EXPECT_EQ(LCUAPI::LOL_Getcurrentpage(), "current");
     EXPECT_EQ(LCUAPI::LOL_GetcurrentpageALL(), "[pages]");
@@ -120,7 +127,8 @@ TEST_F(Runes, ChatPostCarriesTheBodyInKeyOrder) {
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].target, std::string("/lol-chat/v1/conversations/") + kRoomId + "/messages");
+    EXPECT_EQ(requests[0].target,
+              std::string("/lol-chat/v1/conversations/") + kRoomId + "/messages");
     EXPECT_EQ(requests[1].target, "/lol-chat/v1/conversations//messages");
     const std::regex body(
         R"(\{"type":"chat","fromId":"123","fromSummonerId":"123","isHistorical":false,)"

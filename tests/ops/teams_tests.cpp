@@ -12,7 +12,7 @@ using testpeers::Response;
 using testpeers::Scenario;
 
 class Teams : public ops::ClientTest {
-protected:
+  protected:
     void TearDown() override {
         LCUAPI::SetChampionTable(nullptr);
         LCUAPI::SetLookupsOneAtATime(false);
@@ -43,8 +43,12 @@ nlohmann::json Message(const std::string& body, const std::string& fromId, int n
 
 // Three team mates: one with two games, one with one, one with none.
 std::vector<ops::FakePlayer> Team() {
-    ops::FakePlayer a{"101", "甲玩家", 11, {{9001, 420, 1, 3, 1, 0, true}, {9002, 420, 2, 2, 1, 4, false}}};
-    a.queues = {{{"queueType", "RANKED_SOLO_5x5"}, {"tier", "GOLD"}, {"division", "II"}, {"leaguePoints", 45}}};
+    ops::FakePlayer a{
+        "101", "甲玩家", 11, {{9001, 420, 1, 3, 1, 0, true}, {9002, 420, 2, 2, 1, 4, false}}};
+    a.queues = {{{"queueType", "RANKED_SOLO_5x5"},
+                 {"tier", "GOLD"},
+                 {"division", "II"},
+                 {"leaguePoints", 45}}};
     ops::FakePlayer b{"102", "Player Two", 12, {{9100, 450, 3, 0, 0, 0, true}}};
     ops::FakePlayer c{"103", "empty history", 13, {}};
     return {a, b, c};
@@ -58,7 +62,9 @@ void AddRoom(Scenario& s, const nlohmann::json& messages) {
     ops::AddChampionData(s);
 }
 
-std::string Str(const lol::Bytes& b) { return b ? std::string(b->begin(), b->end()) : "<none>"; }
+std::string Str(const lol::Bytes& b) {
+    return b ? std::string(b->begin(), b->end()) : "<none>";
+}
 
 TEST_F(Teams, OwnTeamFromTheChatRoomInMessageOrder) {
     Scenario s;
@@ -147,8 +153,9 @@ TEST_F(Teams, ErrorsEndTheQueryWithThePlayersFoundSoFar) {
                      {Response::Text(R"([{"id":"a@pvp.net","type":"chat"}])")});
          },
          0, R"(查询玩家信息错误password:LOL_StateRecordFind:[[{"id":"a@pvp.net","type":"chat"}]])"},
-        {"client gone", [](Scenario& s) { s.route("GET", "/lol-chat/v1/conversations", {Response::Empty()}); },
-         0, "查询玩家信息错误password:LOL_StateRecordFind:[]"},
+        {"client gone",
+         [](Scenario& s) { s.route("GET", "/lol-chat/v1/conversations", {Response::Empty()}); }, 0,
+         "查询玩家信息错误password:LOL_StateRecordFind:[]"},
         {"empty message list",
          [](Scenario& s) {
              s.route("GET", std::string("/lol-chat/v1/conversations/") + kRoom + "/messages",
@@ -182,9 +189,9 @@ std::shared_ptr<const Hero_ListRootobject> Champions() {
     auto table = std::make_shared<Hero_ListRootobject>();
     table->hero.emplace();
     const std::pair<const char*, const char*> heroes[] = {
-        {"24", "Jax"}, {"91", "Talon"}, {"38", "Kassadin"}, {"51", "Caitlyn"},
-        {"58", "Renekton"}, {"234", "Viego"}, {"104", "Graves"}, {"21", "Miss Fortune"},
-        {"99", "Lux"}, {"990", "Lux"},  // two entries: no single match
+        {"24", "Jax"},      {"91", "Talon"},  {"38", "Kassadin"}, {"51", "Caitlyn"},
+        {"58", "Renekton"}, {"234", "Viego"}, {"104", "Graves"},  {"21", "Miss Fortune"},
+        {"99", "Lux"},      {"990", "Lux"},  // two entries: no single match
     };
     for (const auto& [id, name] : heroes) {
         Hero h;
@@ -219,8 +226,8 @@ const LivePlayer kLive[] = {
 TEST_F(Teams, AllPlayersOfTheRunningGame) {
     LCUAPI::SetChampionTable(Champions());
     Scenario live;
-    live.copy("allgamedata.json",
-              std::filesystem::path(FIXTURES_DIR) / "client" / "liveclientdata-allgamedata.ranked.1.json");
+    live.copy("allgamedata.json", std::filesystem::path(FIXTURES_DIR) / "client" /
+                                      "liveclientdata-allgamedata.ranked.1.json");
     live.route("GET", "/liveclientdata/allgamedata", {Response::File("allgamedata.json")});
     testpeers::FakeClientOptions liveOptions;
     liveOptions.mode = "livedata";
@@ -230,7 +237,8 @@ TEST_F(Teams, AllPlayersOfTheRunningGame) {
     Scenario s;
     for (const auto& p : kLive) {
         if (!p.id) {
-            s.route("GET", "/lol-summoner/v1/summoners", {Response::Json({{"errorCode", "RPC_ERROR"}}).code(404)},
+            s.route("GET", "/lol-summoner/v1/summoners",
+                    {Response::Json({{"errorCode", "RPC_ERROR"}}).code(404)},
                     std::string("name=") + p.query);
             continue;
         }
@@ -283,7 +291,8 @@ TEST_F(Teams, AllPlayersOfTheRunningGame) {
                          "GET /lol-summoner/v1/summoners/201",
                          "GET /lol-match-history/v1/products/lol/puuid-201/matches",
                      }));
-    EXPECT_NE(std::find(targets.begin(), targets.end(), "GET /lol-summoner/v1/summoners?name=pee+woo+woo"),
+    EXPECT_NE(std::find(targets.begin(), targets.end(),
+                        "GET /lol-summoner/v1/summoners?name=pee+woo+woo"),
               targets.end());
     const auto log = LogLines();
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) {
@@ -302,16 +311,16 @@ TEST_F(Teams, NoGameRunningGivesNoPlayersAndNoLogLine) {
 
 TEST_F(Teams, WithoutAChampionTableTheGameQueryEndsAtTheFirstPicture) {
     Scenario live;
-    live.copy("allgamedata.json",
-              std::filesystem::path(FIXTURES_DIR) / "client" / "liveclientdata-allgamedata.riot-sample.json");
+    live.copy("allgamedata.json", std::filesystem::path(FIXTURES_DIR) / "client" /
+                                      "liveclientdata-allgamedata.riot-sample.json");
     live.route("GET", "/liveclientdata/allgamedata", {Response::File("allgamedata.json")});
     testpeers::FakeClientOptions liveOptions;
     liveOptions.mode = "livedata";
     liveOptions.port = 2999;
     testpeers::FakeClient liveData(live, liveOptions);
     Scenario s;
-    s.route("GET", "/lol-summoner/v1/summoners", {Response::Json({{"displayName", "Tux"}, {"summonerId", 7}})},
-            "name=Riot+Tuxedo");
+    s.route("GET", "/lol-summoner/v1/summoners",
+            {Response::Json({{"displayName", "Tux"}, {"summonerId", 7}})}, "name=Riot+Tuxedo");
     ops::AddPlayer(s, ops::FakePlayer{"7", "Tux"});
     Connect(s);
     EXPECT_TRUE(LCUAPI::LOL_StateRecordFindAll().empty());

@@ -65,7 +65,9 @@ int StatusOf(int wstatus) {
     return -1;
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
@@ -73,10 +75,12 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 TempDir::TempDir(std::string_view prefix) {
     const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
+    std::string tmpl =
+        std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    if (!::mkdtemp(buf.data()))
+        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
     path_ = buf.data();
 }
 
@@ -116,10 +120,14 @@ void WriteFile(const fs::path& file, std::string_view bytes) {
 
 // ----------------------------------------------------------- ChildProcess
 
-ChildProcess::~ChildProcess() { terminate(); }
+ChildProcess::~ChildProcess() {
+    terminate();
+}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), status_(other.status_), outputFile_(std::move(other.outputFile_)) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      status_(other.status_),
+      outputFile_(std::move(other.outputFile_)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
@@ -131,8 +139,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-bool ChildProcess::start(const std::string& exe, const std::vector<std::string>& args, const std::string& workdir,
-                         const EnvList& extraEnv) {
+bool ChildProcess::start(const std::string& exe, const std::vector<std::string>& args,
+                         const std::string& workdir, const EnvList& extraEnv) {
     if (pid_ > 0 && running()) throw std::logic_error("ChildProcess already running");
     pid_ = -1;
     status_.reset();
@@ -364,7 +372,9 @@ nlohmann::json Response::toJson() const {
 
 Scenario::Scenario() : temp_(std::in_place, "scenario"), dir_(temp_->path()) {}
 
-Scenario::Scenario(fs::path dir) : dir_(std::move(dir)) { fs::create_directories(dir_); }
+Scenario::Scenario(fs::path dir) : dir_(std::move(dir)) {
+    fs::create_directories(dir_);
+}
 
 static nlohmann::json ResponsesJson(const std::vector<Response>& responses) {
     nlohmann::json list = nlohmann::json::array();
@@ -381,8 +391,8 @@ Scenario& Scenario::route(std::string method, std::string path, std::vector<Resp
     return *this;
 }
 
-Scenario& Scenario::routeFirst(std::string method, std::string path, std::vector<Response> responses,
-                               std::optional<std::string> query) {
+Scenario& Scenario::routeFirst(std::string method, std::string path,
+                               std::vector<Response> responses, std::optional<std::string> query) {
     route(std::move(method), std::move(path), std::move(responses), std::move(query));
     nlohmann::json added = std::move(routes_.back());
     routes_.erase(routes_.end() - 1);
@@ -396,14 +406,15 @@ Scenario Scenario::CopyOf(const fs::path& sharedDir) {
     for (auto r : doc.at("routes")) {
         for (auto& resp : r["responses"])
             if (resp.contains("body_file"))
-                resp["body_file"] = fs::weakly_canonical(sharedDir / resp["body_file"].get<std::string>()).string();
+                resp["body_file"] =
+                    fs::weakly_canonical(sharedDir / resp["body_file"].get<std::string>()).string();
         s.routes_.push_back(std::move(r));
     }
     return s;
 }
 
-Scenario& Scenario::routeRegex(std::string method, std::string pathRegex, std::vector<Response> responses,
-                               std::optional<std::string> query) {
+Scenario& Scenario::routeRegex(std::string method, std::string pathRegex,
+                               std::vector<Response> responses, std::optional<std::string> query) {
     nlohmann::json r = {{"method", std::move(method)}, {"path_regex", std::move(pathRegex)}};
     if (query) r["query"] = *query;
     r["responses"] = ResponsesJson(responses);
@@ -426,18 +437,23 @@ Scenario& Scenario::clear() {
     return *this;
 }
 
-nlohmann::json Scenario::routesJson() const { return {{"routes", routes_}}; }
+nlohmann::json Scenario::routesJson() const {
+    return {{"routes", routes_}};
+}
 
 void Scenario::write() const {
     static std::atomic<unsigned> counter{0};
-    fs::path tmp = dir_ / (".routes.json." + std::to_string(::getpid()) + "." + std::to_string(counter++));
+    fs::path tmp =
+        dir_ / (".routes.json." + std::to_string(::getpid()) + "." + std::to_string(counter++));
     WriteFile(tmp, routesJson().dump(2));
     fs::rename(tmp, dir_ / "routes.json");
 }
 
 // ------------------------------------------------------- request log
 
-std::string LoggedRequest::header(std::string_view name) const { return FindHeader(headers, name); }
+std::string LoggedRequest::header(std::string_view name) const {
+    return FindHeader(headers, name);
+}
 
 bool LoggedRequest::hasHeader(std::string_view name) const {
     for (const auto& [k, v] : headers)
@@ -462,7 +478,8 @@ std::vector<LoggedRequest> ReadRequestLog(const fs::path& file) {
         r.query = j.value("query", "");
         for (const auto& h : j.value("headers", nlohmann::json::array()))
             r.headers.emplace_back(h.at(0).get<std::string>(), h.at(1).get<std::string>());
-        r.body = j.contains("body_base64") ? Base64Decode(j["body_base64"].get<std::string>()) : j.value("body", "");
+        r.body = j.contains("body_base64") ? Base64Decode(j["body_base64"].get<std::string>())
+                                           : j.value("body", "");
         r.status = j.value("status", 0);
         out.push_back(std::move(r));
     }
@@ -471,16 +488,20 @@ std::vector<LoggedRequest> ReadRequestLog(const fs::path& file) {
 
 // ------------------------------------------------------------- FakeClient
 
-FakeClient::FakeClient(const Scenario& scenario, FakeClientOptions options) : options_(std::move(options)) {
+FakeClient::FakeClient(const Scenario& scenario, FakeClientOptions options)
+    : options_(std::move(options)) {
     if (!fs::exists(scenario.dir() / "routes.json")) scenario.write();
     launch(scenario.dir());
 }
 
-FakeClient::FakeClient(fs::path scenarioDir, FakeClientOptions options) : options_(std::move(options)) {
+FakeClient::FakeClient(fs::path scenarioDir, FakeClientOptions options)
+    : options_(std::move(options)) {
     launch(scenarioDir);
 }
 
-FakeClient::~FakeClient() { stop(); }
+FakeClient::~FakeClient() {
+    stop();
+}
 
 void FakeClient::launch(const fs::path& scenarioDir) {
     logFile_ = logDir_ / "requests.jsonl";
@@ -494,9 +515,8 @@ void FakeClient::launch(const fs::path& scenarioDir) {
         port_ = options_.port != 0 ? options_.port : FreePort();
         args_ = RealClientArgs(port_, options_.token);
         args_.insert(args_.end(), {"--scenario=" + fs::absolute(scenarioDir).string(),
-                 "--request-log=" + logFile_.string(),
-                 "--mode=" + options_.mode,
-                 "--cert-file=" + certFile_.string()});
+                                   "--request-log=" + logFile_.string(), "--mode=" + options_.mode,
+                                   "--cert-file=" + certFile_.string()});
         args_.insert(args_.end(), options_.extraArgs.begin(), options_.extraArgs.end());
         const std::string program = options_.mode == "web" ? FAKE_WEBSTATS_BIN : FAKE_CLIENT_BIN;
         if (!process_.start(program, args_, options_.workdir))
@@ -512,18 +532,28 @@ void FakeClient::launch(const fs::path& scenarioDir) {
                              ReadFile(output));
 }
 
-void FakeClient::stop() { process_.terminate(); }
+void FakeClient::stop() {
+    process_.terminate();
+}
 
-std::string FakeClient::authorization() const { return BasicAuth("riot", options_.token); }
+std::string FakeClient::authorization() const {
+    return BasicAuth("riot", options_.token);
+}
 
-std::string FakeClient::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string FakeClient::baseUrl() const {
+    return "https://127.0.0.1:" + std::to_string(port_);
+}
 
-std::vector<LoggedRequest> FakeClient::requests() const { return ReadRequestLog(logFile_); }
+std::vector<LoggedRequest> FakeClient::requests() const {
+    return ReadRequestLog(logFile_);
+}
 
-std::vector<LoggedRequest> FakeClient::requests(std::string_view method, std::string_view path) const {
+std::vector<LoggedRequest> FakeClient::requests(std::string_view method,
+                                                std::string_view path) const {
     std::vector<LoggedRequest> out;
     for (auto& r : requests())
-        if ((method.empty() || r.method == method) && (path.empty() || r.path == path)) out.push_back(std::move(r));
+        if ((method.empty() || r.method == method) && (path.empty() || r.path == path))
+            out.push_back(std::move(r));
     return out;
 }
 
@@ -536,7 +566,8 @@ bool FakeClient::waitForRequests(size_t n, int timeoutMs) const {
     }
 }
 
-bool FakeClient::waitForRequest(std::string_view method, std::string_view path, int timeoutMs) const {
+bool FakeClient::waitForRequest(std::string_view method, std::string_view path,
+                                int timeoutMs) const {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
         if (!requests(method, path).empty()) return true;
@@ -554,7 +585,8 @@ std::string Base64(std::string_view bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        uint32_t v =
+            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
         out += kB64[v >> 18];
         out += kB64[(v >> 12) & 63];
         out += kB64[(v >> 6) & 63];
@@ -598,7 +630,9 @@ std::string BasicAuth(std::string_view user, std::string_view password) {
 
 // ----------------------------------------------------- HTTP(S) requests
 
-std::string HttpReply::header(std::string_view name) const { return FindHeader(headers, name); }
+std::string HttpReply::header(std::string_view name) const {
+    return FindHeader(headers, name);
+}
 
 namespace {
 
@@ -614,8 +648,10 @@ size_t CollectHeader(char* data, size_t size, size_t n, void* user) {
         headers->clear();  // a new answer (after 100 Continue or a redirect)
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() &&
+               (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
             value.remove_suffix(1);
         headers->emplace_back(std::string(line.substr(0, colon)), std::string(value));
     }
@@ -651,7 +687,8 @@ HttpReply Request(const std::string& url, const HttpOptions& options) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(options.body->size()));
     }
     curl_slist* list = nullptr;
-    for (const auto& [k, v] : options.headers) list = curl_slist_append(list, (k + ": " + v).c_str());
+    for (const auto& [k, v] : options.headers)
+        list = curl_slist_append(list, (k + ": " + v).c_str());
     // curl would otherwise add "Expect: 100-continue" to larger bodies on its own.
     auto isExpect = [](const auto& h) { return EqualsNoCase(h.first, "Expect"); };
     if (std::none_of(options.headers.begin(), options.headers.end(), isExpect))

@@ -12,10 +12,10 @@
 //   FIXTURES_DIR      tests/fixtures in the source tree
 //   SCENARIOS_DIR     tests/peers/scenarios in the source tree
 
-#include <nlohmann/json.hpp>
 #include <sys/types.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +31,7 @@ using EnvList = std::vector<std::pair<std::string, std::string>>;
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents at
 // destruction.
 class TempDir {
-public:
+  public:
     explicit TempDir(std::string_view prefix = "tolvane");
     ~TempDir();
     TempDir(TempDir&& other) noexcept;
@@ -43,19 +43,19 @@ public:
     std::string str() const { return path_.string(); }
     std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Whole-file helpers (binary).
-std::string ReadFile(const std::filesystem::path& file);  // "" when missing
+std::string ReadFile(const std::filesystem::path& file);                    // "" when missing
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);  // creates parent dirs
 
 // ----------------------------------------------------------- ChildProcess
 // A program started directly with fork/execv (no shell). The destructor
 // terminates it if it still runs.
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
@@ -70,8 +70,8 @@ public:
     // args excludes argv[0] (which is exe). workdir "" = the test's cwd.
     // extraEnv adds to or replaces entries of the test's environment.
     // False when the program could not be executed (nothing runs then).
-    bool start(const std::string& exe, const std::vector<std::string>& args, const std::string& workdir = "",
-               const EnvList& extraEnv = {});
+    bool start(const std::string& exe, const std::vector<std::string>& args,
+               const std::string& workdir = "", const EnvList& extraEnv = {});
 
     pid_t pid() const { return pid_; }
     bool running();  // reaps the child when it has ended
@@ -88,27 +88,27 @@ public:
 
     std::optional<int> exitStatus() const { return status_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::filesystem::path outputFile_;
 };
 
 // ------------------------------------------------------------------ ports
-int FreePort();                                   // an ephemeral port free right now on 127.0.0.1
-bool WaitForPort(int port, int timeoutMs);        // true once 127.0.0.1:port accepts a connection
-bool PortInUse(int port);                         // a connection to 127.0.0.1:port succeeds now
+int FreePort();                             // an ephemeral port free right now on 127.0.0.1
+bool WaitForPort(int port, int timeoutMs);  // true once 127.0.0.1:port accepts a connection
+bool PortInUse(int port);                   // a connection to 127.0.0.1:port succeeds now
 
 // --------------------------------------------------------------- Scenario
 // One scripted answer of a route (see the fake client's routes.json).
 struct Response {
     int status = 200;
-    std::optional<std::string> body;        // "body"
-    std::optional<std::string> bodyFile;    // "body_file", relative to the scenario folder
-    std::optional<nlohmann::json> bodyJson; // "body_json"
+    std::optional<std::string> body;         // "body"
+    std::optional<std::string> bodyFile;     // "body_file", relative to the scenario folder
+    std::optional<nlohmann::json> bodyJson;  // "body_json"
     int repeat = 1;
     int delayMs = 0;
-    std::optional<std::string> contentType; // default "application/json; charset=utf-8"
+    std::optional<std::string> contentType;  // default "application/json; charset=utf-8"
     // Hostile answers: "body_repeat" (the text `count` times, for huge or
     // deeply nested bodies), "truncate_after" (the full length announced,
     // the connection closed after that many bytes), "drip_ms" (the body sent
@@ -123,12 +123,30 @@ struct Response {
     static Response Empty(int status = 200);
     static Response Repeated(std::string text, long long count, int status = 200);
 
-    Response& times(int n) { repeat = n; return *this; }
-    Response& delay(int ms) { delayMs = ms; return *this; }
-    Response& type(std::string ct) { contentType = std::move(ct); return *this; }
-    Response& code(int s) { status = s; return *this; }
-    Response& truncated(long long afterBytes) { truncateAfter = afterBytes; return *this; }
-    Response& drip(int ms) { dripMs = ms; return *this; }
+    Response& times(int n) {
+        repeat = n;
+        return *this;
+    }
+    Response& delay(int ms) {
+        delayMs = ms;
+        return *this;
+    }
+    Response& type(std::string ct) {
+        contentType = std::move(ct);
+        return *this;
+    }
+    Response& code(int s) {
+        status = s;
+        return *this;
+    }
+    Response& truncated(long long afterBytes) {
+        truncateAfter = afterBytes;
+        return *this;
+    }
+    Response& drip(int ms) {
+        dripMs = ms;
+        return *this;
+    }
 
     nlohmann::json toJson() const;
 };
@@ -136,7 +154,7 @@ struct Response {
 // A scenario folder: routes.json plus body files. Without a folder given it
 // lives in a fresh temp dir owned by the Scenario.
 class Scenario {
-public:
+  public:
     Scenario();
     explicit Scenario(std::filesystem::path dir);  // an existing folder, not removed
 
@@ -167,7 +185,7 @@ public:
     nlohmann::json routesJson() const;
     const std::filesystem::path& dir() const { return dir_; }
 
-private:
+  private:
     std::optional<TempDir> temp_;
     std::filesystem::path dir_;
     nlohmann::json routes_ = nlohmann::json::array();
@@ -196,11 +214,11 @@ std::vector<LoggedRequest> ReadRequestLog(const std::filesystem::path& file);
 std::vector<std::string> RealClientArgs(int port, const std::string& token);
 
 struct FakeClientOptions {
-    std::string mode = "client";          // client | livedata | web
+    std::string mode = "client";  // client | livedata | web
     std::string token = "tolvane-test-token";
-    int port = 0;                          // 0 = a free ephemeral port
-    std::vector<std::string> extraArgs;    // appended to the command line
-    std::string workdir;                   // "" = the test's cwd
+    int port = 0;                        // 0 = a free ephemeral port
+    std::vector<std::string> extraArgs;  // appended to the command line
+    std::string workdir;                 // "" = the test's cwd
 };
 
 // The fake game client running with a scenario, started with the real
@@ -212,7 +230,7 @@ struct FakeClientOptions {
 // The constructor returns once it listens; it throws std::runtime_error
 // when it cannot start. The destructor stops it.
 class FakeClient {
-public:
+  public:
     explicit FakeClient(const Scenario& scenario, FakeClientOptions options = {});
     explicit FakeClient(std::filesystem::path scenarioDir, FakeClientOptions options = {});
     ~FakeClient();
@@ -233,11 +251,12 @@ public:
     // Waits until at least n requests (matching method and path when given)
     // are logged; returns whether they were.
     bool waitForRequests(size_t n, int timeoutMs = 10000) const;
-    bool waitForRequest(std::string_view method, std::string_view path, int timeoutMs = 10000) const;
+    bool waitForRequest(std::string_view method, std::string_view path,
+                        int timeoutMs = 10000) const;
 
     void stop();  // SIGTERM (then SIGKILL) and wait
 
-private:
+  private:
     void launch(const std::filesystem::path& scenarioDir);
 
     FakeClientOptions options_;
@@ -249,16 +268,17 @@ private:
     ChildProcess process_;
 };
 
-std::string BasicAuth(std::string_view user, std::string_view password);  // "Basic " + base64(user:password)
+std::string BasicAuth(std::string_view user,
+                      std::string_view password);  // "Basic " + base64(user:password)
 std::string Base64(std::string_view bytes);
 std::string Base64Decode(std::string_view text);
 
 // ----------------------------------------------------- HTTP(S) requests
 struct HttpReply {
-    long status = 0;       // 0 when no answer came
+    long status = 0;  // 0 when no answer came
     std::string body;
-    HeaderList headers;    // of the final answer
-    std::string error;     // transport error text, "" on success
+    HeaderList headers;  // of the final answer
+    std::string error;   // transport error text, "" on success
 
     bool ok() const { return error.empty(); }
     std::string header(std::string_view name) const;  // case-insensitive, "" when absent
@@ -270,7 +290,7 @@ struct HttpOptions {
     std::optional<std::string> body;
     int timeoutMs = 10000;
     bool followRedirects = false;
-    bool http2 = false;     // offer HTTP/2 (ALPN) instead of HTTP/1.1 only
+    bool http2 = false;  // offer HTTP/2 (ALPN) instead of HTTP/1.1 only
 };
 
 // libcurl; HTTPS certificates are not verified (the peers' are self-signed).

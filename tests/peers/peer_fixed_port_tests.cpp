@@ -1,6 +1,6 @@
-#include "TestPeers.h"
-
 #include <gtest/gtest.h>
+
+#include "TestPeers.h"
 
 using namespace testpeers;
 

@@ -1,7 +1,5 @@
 // The fake game client and the helpers that start it, tested as other
 // tests use them: a real process spoken to over HTTPS.
-#include "TestPeers.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,19 +9,22 @@
 #include <future>
 #include <thread>
 
+#include "TestPeers.h"
+
 using namespace testpeers;
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kNoRoute = R"({"errorCode":"RPC_ERROR","httpStatus":404,"implementationDetails":{},"message":"No route"})";
+const char* kNoRoute =
+    R"({"errorCode":"RPC_ERROR","httpStatus":404,"implementationDetails":{},"message":"No route"})";
 
 HttpReply Get(const FakeClient& c, const std::string& target) {
     return HttpsGet(c.baseUrl() + target, {{"Authorization", c.authorization()}});
 }
 
-HttpReply Send(const FakeClient& c, const std::string& method, const std::string& target, std::string body,
-               HeaderList headers = {}) {
+HttpReply Send(const FakeClient& c, const std::string& method, const std::string& target,
+               std::string body, HeaderList headers = {}) {
     HttpOptions o;
     o.method = method;
     o.body = std::move(body);
@@ -111,8 +112,9 @@ TEST(FakeClient, ServesResponsesInOrderEachRepeatTimesThenTheLastForEver) {
     std::vector<std::string> got;
     for (int i = 0; i < 8; ++i) got.push_back(Get(client, "/lol-gameflow/v1/gameflow-phase").body);
     const std::string last = R"({"localPlayerCellId":0})";
-    EXPECT_EQ(got, (std::vector<std::string>{"\"Lobby\"", "\"Lobby\"", "\"ReadyCheck\"", "\"ReadyCheck\"",
-                                             "\"ReadyCheck\"", last, last, last}));
+    EXPECT_EQ(
+        got, (std::vector<std::string>{"\"Lobby\"", "\"Lobby\"", "\"ReadyCheck\"", "\"ReadyCheck\"",
+                                       "\"ReadyCheck\"", last, last, last}));
 }
 
 TEST(FakeClient, EachRouteKeepsItsOwnPlaceInItsSequence) {
@@ -137,8 +139,9 @@ TEST(FakeClient, BodyFileIsServedByteForByteWithItsContentType) {
     FakeClient client(s);
 
     // A client that offers compression must still get the bytes as they are.
-    HttpReply icon = HttpsGet(client.baseUrl() + "/icon",
-                              {{"Authorization", client.authorization()}, {"Accept-Encoding", "gzip, deflate"}});
+    HttpReply icon =
+        HttpsGet(client.baseUrl() + "/icon",
+                 {{"Authorization", client.authorization()}, {"Accept-Encoding", "gzip, deflate"}});
     EXPECT_EQ(icon.status, 200);
     EXPECT_EQ(icon.body, AllBytes());
     EXPECT_EQ(icon.header("content-type"), "image/png");
@@ -170,14 +173,18 @@ struct MatchCase {
     const char* target;
     int status;
     const char* body;
-    friend void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.method << " " << c.target; }
+    friend void PrintTo(const MatchCase& c, std::ostream* os) {
+        *os << c.method << " " << c.target;
+    }
 };
 
 class Matching : public testing::TestWithParam<MatchCase> {
-protected:
+  protected:
     static void SetUpTestSuite() {
         scenario_ = new Scenario;
-        scenario_->routeRegex("GET", "/lol-game-data/assets/v1/champion-icons/[0-9]+\\.png", {Response::Text("icon")})
+        scenario_
+            ->routeRegex("GET", "/lol-game-data/assets/v1/champion-icons/[0-9]+\\.png",
+                         {Response::Text("icon")})
             .route("GET", "/lol-summoner/v1/summoners", {Response::Text("small")}, "name=%E5%B0%8F")
             .route("GET", "/lol-summoner/v1/summoners", {Response::Text("noquery")}, "")
             .route("*", "/any-method", {Response::Text("any")})
@@ -209,10 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Matching,
     testing::Values(
         MatchCase{"regex", "GET", "/lol-game-data/assets/v1/champion-icons/266.png", 200, "icon"},
-        MatchCase{"regex_whole_path_only", "GET", "/lol-game-data/assets/v1/champion-icons/266.png.bak", 404, kNoRoute},
-        MatchCase{"regex_not_a_number", "GET", "/lol-game-data/assets/v1/champion-icons/x.png", 404, kNoRoute},
+        MatchCase{"regex_whole_path_only", "GET",
+                  "/lol-game-data/assets/v1/champion-icons/266.png.bak", 404, kNoRoute},
+        MatchCase{"regex_not_a_number", "GET", "/lol-game-data/assets/v1/champion-icons/x.png", 404,
+                  kNoRoute},
         MatchCase{"query_raw", "GET", "/lol-summoner/v1/summoners?name=%E5%B0%8F", 200, "small"},
-        MatchCase{"query_other", "GET", "/lol-summoner/v1/summoners?name=%E5%B0%8F%E5%B0%8F", 404, kNoRoute},
+        MatchCase{"query_other", "GET", "/lol-summoner/v1/summoners?name=%E5%B0%8F%E5%B0%8F", 404,
+                  kNoRoute},
         MatchCase{"query_empty", "GET", "/lol-summoner/v1/summoners", 200, "noquery"},
         MatchCase{"path_ignores_query", "GET", "/plain?x=1", 200, "plain"},
         MatchCase{"star_get", "GET", "/any-method", 200, "any"},
@@ -255,7 +265,8 @@ TEST(FakeClient, ManyConcurrentConnectionsAreAllAnswered) {
     s.route("GET", "/slow", {Response::Text("slow").delay(300)});
     FakeClient client(s);
     std::vector<std::future<HttpReply>> replies;
-    for (int i = 0; i < 24; ++i) replies.push_back(std::async(std::launch::async, [&] { return Get(client, "/slow"); }));
+    for (int i = 0; i < 24; ++i)
+        replies.push_back(std::async(std::launch::async, [&] { return Get(client, "/slow"); }));
     for (auto& f : replies) EXPECT_EQ(f.get().body, "slow");
     EXPECT_EQ(client.requests().size(), 24u);
 }
@@ -264,7 +275,8 @@ TEST(FakeClient, ManyConcurrentConnectionsAreAllAnswered) {
 
 TEST(FakeClient, RoutesFileIsReReadWhenReplaced) {
     Scenario s;
-    s.route("GET", "/lol-gameflow/v1/gameflow-phase", {Response::Text("\"Lobby\"").times(2), Response::Text("\"None\"")});
+    s.route("GET", "/lol-gameflow/v1/gameflow-phase",
+            {Response::Text("\"Lobby\"").times(2), Response::Text("\"None\"")});
     FakeClient client(s);
     EXPECT_EQ(Get(client, "/lol-gameflow/v1/gameflow-phase").body, "\"Lobby\"");
 
@@ -288,7 +300,8 @@ TEST(FakeClient, RoutesFileIsReReadWhenReplaced) {
 
 TEST(FakeClient, RequestLogHoldsEveryRequestWithHeadersInWireOrderAndExactBody) {
     Scenario s;
-    s.route("POST", "/lol-chat/v1/conversations/abc%40champ-select/messages", {Response::Text("{}")});
+    s.route("POST", "/lol-chat/v1/conversations/abc%40champ-select/messages",
+            {Response::Text("{}")});
     FakeClient client(s);
 
     // Large enough to take many TLS records, sent after "100 Continue".
@@ -297,9 +310,13 @@ TEST(FakeClient, RequestLogHoldsEveryRequestWithHeadersInWireOrderAndExactBody) 
     HttpOptions o;
     o.method = "POST";
     o.body = body;
-    o.headers = {{"Zeta-Last", "z"}, {"authorization", client.authorization()}, {"Alpha-First", "a, b"},
-                 {"Content-Type", "application/octet-stream"}, {"Expect", "100-continue"}};
-    HttpReply r = Request(client.baseUrl() + "/lol-chat/v1/conversations/abc%40champ-select/messages?x=%20y", o);
+    o.headers = {{"Zeta-Last", "z"},
+                 {"authorization", client.authorization()},
+                 {"Alpha-First", "a, b"},
+                 {"Content-Type", "application/octet-stream"},
+                 {"Expect", "100-continue"}};
+    HttpReply r = Request(
+        client.baseUrl() + "/lol-chat/v1/conversations/abc%40champ-select/messages?x=%20y", o);
     EXPECT_EQ(r.status, 200);
     HttpReply refused = HttpsGet(client.baseUrl() + "/nothing");
     EXPECT_EQ(refused.status, 401);
@@ -320,7 +337,9 @@ TEST(FakeClient, RequestLogHoldsEveryRequestWithHeadersInWireOrderAndExactBody) 
     // curl puts Host first, then our headers in the order given.
     std::vector<std::string> names;
     for (const auto& [k, v] : p.headers) names.push_back(k);
-    auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    auto at = [&](const std::string& n) {
+        return std::find(names.begin(), names.end(), n) - names.begin();
+    };
     EXPECT_EQ(names.front(), "Host");
     ASSERT_LT(at("Alpha-First"), long(names.size()));
     EXPECT_LT(at("Zeta-Last"), at("authorization"));
@@ -381,8 +400,8 @@ TEST(FakeClient, CertificateIsForLoopbackAndCanBeTrusted) {
     ChildProcess curl;
     TempDir out;
     curl.redirectOutput(out / "curl.txt");
-    ASSERT_TRUE(curl.start("/usr/bin/curl", {"-sS", "--noproxy", "*", "--cacert", client.certFile().string(),
-                                             client.baseUrl() + "/a"}));
+    ASSERT_TRUE(curl.start("/usr/bin/curl", {"-sS", "--noproxy", "*", "--cacert",
+                                             client.certFile().string(), client.baseUrl() + "/a"}));
     EXPECT_EQ(curl.wait(20000), 0) << ReadFile(out / "curl.txt");
     EXPECT_EQ(ReadFile(out / "curl.txt"), "a");
 }
@@ -402,7 +421,9 @@ TEST(FakeClient, RunsUnderItsOwnNameWithTheRealArgumentForms) {
         e = cmdline.find('\0', b);
         argv.push_back(cmdline.substr(b, e - b));
     }
-    auto has = [&](const std::string& a) { return std::find(argv.begin(), argv.end(), a) != argv.end(); };
+    auto has = [&](const std::string& a) {
+        return std::find(argv.begin(), argv.end(), a) != argv.end();
+    };
     EXPECT_TRUE(has("--app-port=" + std::to_string(client.port())));
     EXPECT_TRUE(has("--remoting-auth-token=" + client.token()));
     EXPECT_TRUE(has("--install-directory=C:/Riot Games/League of Legends"));
@@ -420,7 +441,9 @@ TEST_P(StopSignal, EndsCleanlyWithExitCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
 
 TEST(FakeClient, SamePortCanBeTakenAgainRightAfterAStop) {
     Scenario s;
@@ -445,14 +468,15 @@ TEST(FakeClient, RefusesToStartWithoutAScenarioOrOnATakenPort) {
     ChildProcess noScenario;
     TempDir out;
     noScenario.redirectOutput(out / "log.txt");
-    ASSERT_TRUE(noScenario.start(FAKE_CLIENT_BIN, {"--app-port=" + std::to_string(FreePort()),
-                                                   "--remoting-auth-token=t"}));
+    ASSERT_TRUE(noScenario.start(
+        FAKE_CLIENT_BIN, {"--app-port=" + std::to_string(FreePort()), "--remoting-auth-token=t"}));
     EXPECT_NE(noScenario.wait(10000).value_or(0), 0);
 
     ChildProcess taken;
     taken.redirectOutput(out / "log.txt");
-    ASSERT_TRUE(taken.start(FAKE_CLIENT_BIN, {"--app-port=" + std::to_string(running.port()),
-                                              "--remoting-auth-token=t", "--scenario=" + s.dir().string()}));
+    ASSERT_TRUE(taken.start(
+        FAKE_CLIENT_BIN, {"--app-port=" + std::to_string(running.port()), "--remoting-auth-token=t",
+                          "--scenario=" + s.dir().string()}));
     EXPECT_NE(taken.wait(10000).value_or(0), 0);
     EXPECT_EQ(Get(running, "/a").body, "a");
 }
@@ -473,7 +497,8 @@ TEST_P(SharedScenario, EveryRouteAnswersWithItsFile) {
     for (const auto& route : doc["routes"]) {
         for (const auto& resp : route["responses"]) {
             if (!resp.contains("body_file")) continue;
-            EXPECT_TRUE(fs::exists(dir / resp["body_file"].get<std::string>())) << resp["body_file"];
+            EXPECT_TRUE(fs::exists(dir / resp["body_file"].get<std::string>()))
+                << resp["body_file"];
         }
         if (!route.contains("path")) continue;
         std::string method = route["method"];
@@ -481,14 +506,15 @@ TEST_P(SharedScenario, EveryRouteAnswersWithItsFile) {
         const auto& first = route["responses"][0];
         EXPECT_EQ(r.status, first.value("status", 200)) << route["path"];
         if (first.contains("body_file")) {
-            EXPECT_EQ(r.body, ReadFile(dir / first["body_file"].get<std::string>())) << route["path"];
+            EXPECT_EQ(r.body, ReadFile(dir / first["body_file"].get<std::string>()))
+                << route["path"];
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SharedScenario,
-                         testing::Values("champ-select", "spectated-draft", "lobby", "ready-check", "in-game",
-                                         "livedata", "livedata-sample"),
+                         testing::Values("champ-select", "spectated-draft", "lobby", "ready-check",
+                                         "in-game", "livedata", "livedata-sample"),
                          [](const auto& info) {
                              std::string n = info.param;
                              std::replace(n.begin(), n.end(), '-', '_');
@@ -512,7 +538,8 @@ TEST(ChildProcess, RunsInItsWorkdirWithExtraEnvironmentAndReportsExitStatus) {
     TempDir out;
     ChildProcess p;
     p.redirectOutput(out / "out.txt");
-    ASSERT_TRUE(p.start("/bin/sh", {"-c", "pwd; echo \"$TOLVANE_X\"; exit 3"}, work.str(), {{"TOLVANE_X", "v 1"}}));
+    ASSERT_TRUE(p.start("/bin/sh", {"-c", "pwd; echo \"$TOLVANE_X\"; exit 3"}, work.str(),
+                        {{"TOLVANE_X", "v 1"}}));
     EXPECT_EQ(p.wait(10000), 3);
     EXPECT_EQ(ReadFile(out / "out.txt"), fs::canonical(work.path()).string() + "\nv 1\n");
     EXPECT_FALSE(p.running());
@@ -522,7 +549,8 @@ TEST(ChildProcess, TerminateEscalatesToKillAndMissingProgramFailsToStart) {
     TempDir out;
     ChildProcess stubborn;
     stubborn.redirectOutput(out / "out.txt");
-    ASSERT_TRUE(stubborn.start("/bin/sh", {"-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}));
+    ASSERT_TRUE(
+        stubborn.start("/bin/sh", {"-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}));
     // SIGTERM must only come once the shell ignores it.
     while (ReadFile(out / "out.txt").empty() && stubborn.running())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -7,7 +7,9 @@
 
 namespace {
 
-const match::Game& FirstGame(const match::MatchRootobject& r) { return r.games->games->front(); }
+const match::Game& FirstGame(const match::MatchRootobject& r) {
+    return r.games->games->front();
+}
 
 TEST(MatchHistoryRecords, Reads) {
     RunReadCases<match::MatchRootobject>({
@@ -43,19 +45,22 @@ TEST(MatchHistoryRecords, Reads) {
              EXPECT_TRUE(p.stats->win);
              EXPECT_TRUE(p.stats->firstBloodKill);
          }},
-        {"keys in capitals bind", R"({"ACCOUNTID":3,"GAMES":{"GAMES":[{"GAMEID":12,"QUEUEID":450}]}})", true,
+        {"keys in capitals bind",
+         R"({"ACCOUNTID":3,"GAMES":{"GAMES":[{"GAMEID":12,"QUEUEID":450}]}})", true,
          [](const match::MatchRootobject& r) {
              EXPECT_EQ(r.accountId, 3);
              ASSERT_TRUE(r.games && r.games->games && !r.games->games->empty());
              EXPECT_EQ(FirstGame(r).gameId, 12);
              EXPECT_EQ(FirstGame(r).queueId, 450);
          }},
-        {"a game id beyond 53 bits is held whole", R"({"games":{"games":[{"gameId":9007199254740993}]}})", true,
+        {"a game id beyond 53 bits is held whole",
+         R"({"games":{"games":[{"gameId":9007199254740993}]}})", true,
          [](const match::MatchRootobject& r) {
              ASSERT_TRUE(r.games && r.games->games && !r.games->games->empty());
              EXPECT_EQ(FirstGame(r).gameId, 9007199254740993);
          }},
-        {"teams keep entries of any kind", R"({"games":{"games":[{"teams":[{"teamId":100},[1],"x",7,true]}]}})", true,
+        {"teams keep entries of any kind",
+         R"({"games":{"games":[{"teams":[{"teamId":100},[1],"x",7,true]}]}})", true,
          [](const match::MatchRootobject& r) {
              ASSERT_TRUE(r.games && r.games->games && !r.games->games->empty());
              const auto& teams = FirstGame(r).teams;
@@ -68,13 +73,15 @@ TEST(MatchHistoryRecords, Reads) {
              EXPECT_EQ((*teams)[3].kind(), K::Int);
              EXPECT_EQ((*teams)[4].kind(), K::Bool);
          }},
-        {"a game without participants is valid", R"({"games":{"games":[{"gameId":1,"participants":[]}]}})", true,
+        {"a game without participants is valid",
+         R"({"games":{"games":[{"gameId":1,"participants":[]}]}})", true,
          [](const match::MatchRootobject& r) {
              ASSERT_TRUE(r.games && r.games->games && !r.games->games->empty());
              ASSERT_TRUE(FirstGame(r).participants);
              EXPECT_TRUE(FirstGame(r).participants->empty());
          }},
-        {"participant identities", R"({"games":{"games":[{"participantIdentities":[{"participantId":1,"player":{"summonerName":"n","summonerId":3000000000}}]}]}})",
+        {"participant identities",
+         R"({"games":{"games":[{"participantIdentities":[{"participantId":1,"player":{"summonerName":"n","summonerId":3000000000}}]}]}})",
          true,
          [](const match::MatchRootobject& r) {
              const auto& ids = FirstGame(r).participantIdentities;
@@ -83,9 +90,12 @@ TEST(MatchHistoryRecords, Reads) {
              EXPECT_EQ(ids->front().player->summonerId, 3000000000);
          }},
         {"fraction in a 32-bit field fails", R"({"games":{"games":[{"queueId":420.5}]}})", false},
-        {"beyond 32 bits in a 32-bit field fails", R"({"games":{"games":[{"mapId":2147483648}]}})", false},
-        {"a fraction in an unread statistic fails", R"({"games":{"games":[{"participants":[{"stats":{"wardsPlaced":1.5}}]}]}})", false},
-        {"a creation date that is no date fails", R"({"games":{"games":[{"gameCreationDate":"soon"}]}})", false},
+        {"beyond 32 bits in a 32-bit field fails", R"({"games":{"games":[{"mapId":2147483648}]}})",
+         false},
+        {"a fraction in an unread statistic fails",
+         R"({"games":{"games":[{"participants":[{"stats":{"wardsPlaced":1.5}}]}]}})", false},
+        {"a creation date that is no date fails",
+         R"({"games":{"games":[{"gameCreationDate":"soon"}]}})", false},
         {"an object where a list stands fails", R"({"games":{"games":{"gameId":1}}})", false},
     });
 }
@@ -102,15 +112,18 @@ void ExpectDeltas(const char* family) {
     const std::vector<Case> cases = {
         {"exact keys", R"({"_010":1.5,"_1020":2,"_2030":3.25,"_30end":4})", 1.5f, 2, 3.25f, 4},
         {"keys in other letter case", R"({"_010":1,"_30END":5})", 1, 0, 0, 5},
-        {"keys of another form", R"({"0-10":1.5,"10-20":2,"20-30":3,"30-end":4,"010":9})", 0, 0, 0, 0},
+        {"keys of another form", R"({"0-10":1.5,"10-20":2,"20-30":3,"30-end":4,"010":9})", 0, 0, 0,
+         0},
     };
-    const char* keys[] = {"creepsPerMinDeltas",      "csDiffPerMinDeltas", "damageTakenDiffPerMinDeltas",
-                          "damageTakenPerMinDeltas", "goldPerMinDeltas",   "xpDiffPerMinDeltas",
-                          "xpPerMinDeltas"};
+    const char* keys[] = {
+        "creepsPerMinDeltas",      "csDiffPerMinDeltas", "damageTakenDiffPerMinDeltas",
+        "damageTakenPerMinDeltas", "goldPerMinDeltas",   "xpDiffPerMinDeltas",
+        "xpPerMinDeltas"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string json = "{";
-        for (const char* k : keys) json += std::string(json.size() > 1 ? "," : "") + "\"" + k + "\":" + c.delta;
+        for (const char* k : keys)
+            json += std::string(json.size() > 1 ? "," : "") + "\"" + k + "\":" + c.delta;
         json += "}";
         auto t = LOL_JSON::ToJson<Timeline>(json);
         ASSERT_TRUE(t);
@@ -131,8 +144,12 @@ void ExpectDeltas(const char* family) {
     }
 }
 
-TEST(MatchHistoryRecords, Deltas) { ExpectDeltas<match::Timeline>("match"); }
-TEST(GameDetailRecords, Deltas) { ExpectDeltas<LOL1::Timeline>("LOL1"); }
+TEST(MatchHistoryRecords, Deltas) {
+    ExpectDeltas<match::Timeline>("match");
+}
+TEST(GameDetailRecords, Deltas) {
+    ExpectDeltas<LOL1::Timeline>("LOL1");
+}
 
 TEST(GameDetailRecords, Reads) {
     RunReadCases<LOL1::HistoryRootobject>({
@@ -174,12 +191,13 @@ TEST(GameDetailRecords, FirstDargonBindsOnlyItsOwnSpelling) {
         bool filled;
     };
     const std::vector<Case> cases = {
-        {"firstDargon", true}, {"FIRSTDARGON", true}, {"firstdargon", true},
+        {"firstDargon", true},  {"FIRSTDARGON", true},   {"firstdargon", true},
         {"firstDragon", false}, {"first_dargon", false}, {"firstDargon ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        auto h = LOL_JSON::ToJson<LOL1::HistoryRootobject>(std::string(R"({"teams":[{")") + c.key + R"(":true}]})");
+        auto h = LOL_JSON::ToJson<LOL1::HistoryRootobject>(std::string(R"({"teams":[{")") + c.key +
+                                                           R"(":true}]})");
         ASSERT_TRUE(h && h->teams && !h->teams->empty());
         EXPECT_EQ(h->teams->front().firstDargon, c.filled);
     }

@@ -21,14 +21,17 @@ TEST(ChampSelectRecords, Session) {
          [](const SessionRootobject& s) { EXPECT_EQ(s.localPlayerCellId, 0); }},
         {"no local cell", R"({"counter":4})", true,
          [](const SessionRootobject& s) { EXPECT_EQ(s.localPlayerCellId, 0); }},
-        {"keys in capitals bind", R"({"LOCALPLAYERCELLID":3,"MYTEAM":[{"CELLID":3,"CHAMPIONID":103}]})", true,
+        {"keys in capitals bind",
+         R"({"LOCALPLAYERCELLID":3,"MYTEAM":[{"CELLID":3,"CHAMPIONID":103}]})", true,
          [](const SessionRootobject& s) {
              EXPECT_EQ(s.localPlayerCellId, 3);
              ASSERT_TRUE(s.myTeam && !s.myTeam->empty());
              EXPECT_EQ(s.myTeam->front().cellId, 3);
              EXPECT_EQ(s.myTeam->front().championId, 103);
          }},
-        {"action groups", R"({"actions":[[{"actorCellId":1,"id":3},{"actorCellId":1,"id":4,"type":"pick"}],[{"id":9}]]})", true,
+        {"action groups",
+         R"({"actions":[[{"actorCellId":1,"id":3},{"actorCellId":1,"id":4,"type":"pick"}],[{"id":9}]]})",
+         true,
          [](const SessionRootobject& s) {
              ASSERT_TRUE(s.actions);
              ASSERT_EQ(s.actions->size(), 2u);
@@ -36,14 +39,16 @@ TEST(ChampSelectRecords, Session) {
              EXPECT_EQ((*s.actions->front())[1].id, 4);
              EXPECT_EQ((*s.actions->front())[1].type, "pick");
          }},
-        {"summoner id beyond 32 bits", R"({"myTeam":[{"summonerId":2970000000001}],"gameId":4045981234})", true,
+        {"summoner id beyond 32 bits",
+         R"({"myTeam":[{"summonerId":2970000000001}],"gameId":4045981234})", true,
          [](const SessionRootobject& s) {
              ASSERT_TRUE(s.myTeam && !s.myTeam->empty());
              EXPECT_EQ(s.myTeam->front().summonerId, 2970000000001);
              EXPECT_EQ(s.gameId, 4045981234);
          }},
         {"other side, trades and bench stay generic",
-         R"({"theirTeam":[{"summonerId":2970000000001}],"trades":[{"id":1},"x"],"benchChampionIds":[{"championId":1},3]})", true,
+         R"({"theirTeam":[{"summonerId":2970000000001}],"trades":[{"id":1},"x"],"benchChampionIds":[{"championId":1},3]})",
+         true,
          [](const SessionRootobject& s) {
              ASSERT_TRUE(s.theirTeam && s.trades && s.benchChampionIds);
              EXPECT_EQ(s.theirTeam->at(0).kind(), lol::JValue::Kind::Object);
@@ -69,8 +74,10 @@ TEST(ChampSelectRecords, VariantSession) {
              EXPECT_EQ(*s.benchChampionIds, (std::vector<std::int32_t>{1, 2}));
              EXPECT_EQ(s.actions->at(0).kind(), lol::JValue::Kind::Array);
          }},
-        {"other side's summoner id beyond 32 bits fails", R"({"theirTeam":[{"summonerId":2970000000001}]})", false},
-        {"own side's summoner id beyond 32 bits reads", R"({"myTeam":[{"summonerId":2970000000001}]})", true},
+        {"other side's summoner id beyond 32 bits fails",
+         R"({"theirTeam":[{"summonerId":2970000000001}]})", false},
+        {"own side's summoner id beyond 32 bits reads",
+         R"({"myTeam":[{"summonerId":2970000000001}]})", true},
     });
 }
 
@@ -96,7 +103,8 @@ TEST(LiveDataRecords, Reads) {
          R"({"activePlayer":{"abilities":{"Passive":{"name":"Pyromania","description":"d","abilityIconPath":"p","displayName":"x","id":"AnniePassive"}}}})",
          true,
          [](const AllgamedataRootobject& g) {
-             ASSERT_TRUE(g.activePlayer && g.activePlayer->abilities && g.activePlayer->abilities->Passive);
+             ASSERT_TRUE(g.activePlayer && g.activePlayer->abilities &&
+                         g.activePlayer->abilities->Passive);
              Passive want;
              want.name = "Pyromania";
              want.abilityIconPath = "p";
@@ -107,10 +115,13 @@ TEST(LiveDataRecords, Reads) {
          R"({"activePlayer":{"abilities":{"Passive":{"abilityLevel":0,"displayName":"Pyromania","id":"AnniePassive","rawDescription":"r","rawDisplayName":"n"}}}})",
          true,
          [](const AllgamedataRootobject& g) {
-             ASSERT_TRUE(g.activePlayer && g.activePlayer->abilities && g.activePlayer->abilities->Passive);
+             ASSERT_TRUE(g.activePlayer && g.activePlayer->abilities &&
+                         g.activePlayer->abilities->Passive);
              EXPECT_EQ(*g.activePlayer->abilities->Passive, Passive{});
          }},
-        {"the four abilities", R"({"activePlayer":{"abilities":{"q":{"abilityLevel":5,"id":"AnnieQ"},"W":{"id":"AnnieW"},"e":{},"R":{"abilityLevel":3}}}})", true,
+        {"the four abilities",
+         R"({"activePlayer":{"abilities":{"q":{"abilityLevel":5,"id":"AnnieQ"},"W":{"id":"AnnieW"},"e":{},"R":{"abilityLevel":3}}}})",
+         true,
          [](const AllgamedataRootobject& g) {
              ASSERT_TRUE(g.activePlayer && g.activePlayer->abilities);
              const Abilities& a = *g.activePlayer->abilities;
@@ -120,7 +131,9 @@ TEST(LiveDataRecords, Reads) {
              EXPECT_EQ(a.R->abilityLevel, 3);
              EXPECT_FALSE(a.Passive);
          }},
-        {"event keys in small letters bind", R"({"events":{"events":[{"eventid":3,"eventname":"ChampionKill","eventtime":61.5}]}})", true,
+        {"event keys in small letters bind",
+         R"({"events":{"events":[{"eventid":3,"eventname":"ChampionKill","eventtime":61.5}]}})",
+         true,
          [](const AllgamedataRootobject& g) {
              ASSERT_TRUE(g.events && g.events->Events && !g.events->Events->empty());
              const Event& e = g.events->Events->front();
@@ -129,7 +142,8 @@ TEST(LiveDataRecords, Reads) {
              EXPECT_EQ(e.EventTime, 61.5f);
          }},
         {"a player without a summoner name stays in the list",
-         R"({"allPlayers":[{"championName":"Annie","team":"CHAOS","skinID":3,"items":[{"itemID":1001},7]},{"summonerName":"b"}]})", true,
+         R"({"allPlayers":[{"championName":"Annie","team":"CHAOS","skinID":3,"items":[{"itemID":1001},7]},{"summonerName":"b"}]})",
+         true,
          [](const AllgamedataRootobject& g) {
              ASSERT_TRUE(g.allPlayers);
              ASSERT_EQ(g.allPlayers->size(), 2u);
@@ -144,15 +158,19 @@ TEST(LiveDataRecords, Reads) {
          true,
          [](const AllgamedataRootobject& g) {
              const Allplayer& p = g.allPlayers->at(0);
-             ASSERT_TRUE(p.runes && p.runes->keystone && p.scores && p.summonerSpells && p.summonerSpells->summonerSpellOne);
+             ASSERT_TRUE(p.runes && p.runes->keystone && p.scores && p.summonerSpells &&
+                         p.summonerSpells->summonerSpellOne);
              EXPECT_EQ(p.runes->keystone->id, 8112);
              EXPECT_EQ(p.scores->wardScore, 3.5f);
              EXPECT_EQ(p.summonerSpells->summonerSpellOne->displayName, "Flash");
          }},
         {"fraction in the local level fails", R"({"activePlayer":{"level":1.5}})", false},
-        {"fraction in a player's level fails", R"({"allPlayers":[{"summonerName":"a","level":2.5}]})", false},
-        {"fraction in a rune id fails", R"({"activePlayer":{"fullRunes":{"statRunes":[{"id":5008.5}]}}})", false},
-        {"an object where the players stand fails", R"({"allPlayers":{"summonerName":"a"}})", false},
+        {"fraction in a player's level fails",
+         R"({"allPlayers":[{"summonerName":"a","level":2.5}]})", false},
+        {"fraction in a rune id fails",
+         R"({"activePlayer":{"fullRunes":{"statRunes":[{"id":5008.5}]}}})", false},
+        {"an object where the players stand fails", R"({"allPlayers":{"summonerName":"a"}})",
+         false},
         {"a list where the game data stands fails", R"({"gameData":[1]})", false},
     });
 }
@@ -188,7 +206,8 @@ TEST(RankedRecords, Reads) {
          }},
         {"empty splits progress", R"({"splitsProgress":{}})", true,
          [](const GradeRootobject& g) { EXPECT_TRUE(g.splitsProgress); }},
-        {"splits progress with any keys", R"({"splitsProgress":{"1":{"a":[1]},"2":7.5,"x":null}})", true,
+        {"splits progress with any keys", R"({"splitsProgress":{"1":{"a":[1]},"2":7.5,"x":null}})",
+         true,
          [](const GradeRootobject& g) {
              ASSERT_TRUE(g.splitsProgress);
              EXPECT_EQ(*g.splitsProgress, Splitsprogress{});
@@ -197,13 +216,16 @@ TEST(RankedRecords, Reads) {
          [](const GradeRootobject& g) { EXPECT_FALSE(g.splitsProgress); }},
         {"a list as splits progress fails", R"({"splitsProgress":[]})", false},
         {"a number as splits progress fails", R"({"splitsProgress":3})", false},
-        {"season end beyond 32 bits", R"({"seasons":{"RANKED_TFT":{"currentSeasonEnd":1704412799000}}})", true,
+        {"season end beyond 32 bits",
+         R"({"seasons":{"RANKED_TFT":{"currentSeasonEnd":1704412799000}}})", true,
          [](const GradeRootobject& g) {
              ASSERT_TRUE(g.seasons && g.seasons->RANKED_TFT);
              EXPECT_EQ(g.seasons->RANKED_TFT->currentSeasonEnd, 1704412799000);
          }},
-        {"season id beyond 32 bits fails", R"({"seasons":{"RANKED_TFT":{"currentSeasonId":1704412799000}}})", false},
-        {"next season start beyond 32 bits fails", R"({"seasons":{"RANKED_TFT":{"nextSeasonStart":1704412799000}}})", false},
+        {"season id beyond 32 bits fails",
+         R"({"seasons":{"RANKED_TFT":{"currentSeasonId":1704412799000}}})", false},
+        {"next season start beyond 32 bits fails",
+         R"({"seasons":{"RANKED_TFT":{"nextSeasonStart":1704412799000}}})", false},
         {"null warnings", R"({"queues":[{"warnings":null}]})", true,
          [](const GradeRootobject& g) { EXPECT_TRUE(g.queues->at(0).warnings.isNull()); }},
         {"warnings held as they came", R"({"queues":[{"warnings":{"daysUntilDecay":3}}]})", true,

@@ -9,18 +9,20 @@ namespace {
 
 TEST(SummonerRecords, Summoner) {
     RunReadCases<SummonersRootobject>({
-        {"key in other letter case binds", R"({"SummonerId":76838801,"DISPLAYNAME":"Laraka"})", true,
+        {"key in other letter case binds", R"({"SummonerId":76838801,"DISPLAYNAME":"Laraka"})",
+         true,
          [](const SummonersRootobject& s) {
              EXPECT_EQ(s.summonerId, 76838801);
              EXPECT_EQ(s.displayName, "Laraka");
          }},
-        {"id beyond 32 bits is held whole", R"({"summonerId":2970000000001,"accountId":-2970000000001})", true,
+        {"id beyond 32 bits is held whole",
+         R"({"summonerId":2970000000001,"accountId":-2970000000001})", true,
          [](const SummonersRootobject& s) {
              EXPECT_EQ(s.summonerId, 2970000000001);
              EXPECT_EQ(s.accountId, -2970000000001);
          }},
-        {"nulls leave initial values", R"({"summonerId":null,"puuid":null,"rerollPoints":null})", true,
-         [](const SummonersRootobject& s) { EXPECT_EQ(s, SummonersRootobject{}); }},
+        {"nulls leave initial values", R"({"summonerId":null,"puuid":null,"rerollPoints":null})",
+         true, [](const SummonersRootobject& s) { EXPECT_EQ(s, SummonersRootobject{}); }},
         {"fraction in a 32-bit field fails", R"({"summonerId":1,"summonerLevel":30.5})", false},
         {"number beyond 32 bits in a 32-bit field fails", R"({"profileIconId":4294967296})", false},
         {"nested record that is no object fails", R"({"rerollPoints":[1]})", false},
@@ -29,7 +31,9 @@ TEST(SummonerRecords, Summoner) {
 
 TEST(SummonerRecords, CollectionsBackdrop) {
     RunReadCases<PlayerInfoRootobject>({
-        {"profile icon", R"({"accountId":1,"backdropType":"specified","profileIconId":4569,"summonerId":5000000000})", true,
+        {"profile icon",
+         R"({"accountId":1,"backdropType":"specified","profileIconId":4569,"summonerId":5000000000})",
+         true,
          [](const PlayerInfoRootobject& p) {
              EXPECT_EQ(p.profileIconId, 4569);
              EXPECT_EQ(p.summonerId, 5000000000);
@@ -83,7 +87,8 @@ TEST(SummonerRecords, Messages) {
              EXPECT_EQ(m[0].timestamp.year, 2022);
              EXPECT_EQ(m[0].timestamp.second, 20);
          }},
-        {"a non-date timestamp fails the whole list", "[" + joined + R"(,{"body":"x","timestamp":"yesterday"}])", false},
+        {"a non-date timestamp fails the whole list",
+         "[" + joined + R"(,{"body":"x","timestamp":"yesterday"}])", false},
         {"a number as timestamp fails the list", R"([{"timestamp":1643987540525}])", false},
         {"an empty timestamp reads as none", R"([{"body":"x","timestamp":""}])", true,
          [](const MessageList& m) { EXPECT_EQ(m.at(0).timestamp, lol::DateTime{}); }},
@@ -107,10 +112,12 @@ TEST(SummonerRecords, CurrentObjectRoundTrip) {
          R"({"autoModifiedSelections":[],"current":true,"id":1234567,"isActive":false,"isDeletable":true,"isEditable":true,)"
          R"("isValid":true,"lastModified":1700000000000,"name":"Page","order":0,"primaryStyleId":8100,)"
          R"("selectedPerkIds":[8112,8126,8138,8135,8345,8347,5008,5008,5002],"subStyleId":8300})"},
-        {"absent and null members are written with initial values", R"({"id":5,"name":null,"selectedPerkIds":null})",
+        {"absent and null members are written with initial values",
+         R"({"id":5,"name":null,"selectedPerkIds":null})",
          R"({"autoModifiedSelections":null,"current":false,"id":5,"isActive":false,"isDeletable":false,"isEditable":false,)"
          R"("isValid":false,"lastModified":0,"name":null,"order":0,"primaryStyleId":0,"selectedPerkIds":null,"subStyleId":0})"},
-        {"selections are kept as read", R"({"autoModifiedSelections":[8008,"x",{"a":[true,null]}],"name":"漢字 \"q\""})",
+        {"selections are kept as read",
+         R"({"autoModifiedSelections":[8008,"x",{"a":[true,null]}],"name":"漢字 \"q\""})",
          R"({"autoModifiedSelections":[8008,"x",{"a":[true,null]}],"current":false,"id":0,"isActive":false,"isDeletable":false,)"
          R"("isEditable":false,"isValid":false,"lastModified":0,"name":"漢字 \"q\"","order":0,"primaryStyleId":0,)"
          R"("selectedPerkIds":null,"subStyleId":0})"},
@@ -128,7 +135,8 @@ TEST(SummonerRecords, CurrentObjectRoundTrip) {
 }
 
 TEST(SummonerRecords, PageList) {
-    auto l = LOL_JSON::ToJson<CurrentObjectlist>(R"({"Property1":[{"id":1},{"id":2,"isDeletable":true}]})");
+    auto l = LOL_JSON::ToJson<CurrentObjectlist>(
+        R"({"Property1":[{"id":1},{"id":2,"isDeletable":true}]})");
     ASSERT_TRUE(l && l->Property1);
     ASSERT_EQ(l->Property1->size(), 2u);
     EXPECT_TRUE((*l->Property1)[1].isDeletable);

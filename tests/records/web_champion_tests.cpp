@@ -7,7 +7,9 @@
 
 namespace {
 
-const Position& FirstPosition(const summaries& s) { return s.Data->Positions->front(); }
+const Position& FirstPosition(const summaries& s) {
+    return s.Data->Positions->front();
+}
 
 TEST(WebStatsRecords, Summary) {
     RunReadCases<summaries>({
@@ -32,13 +34,15 @@ TEST(WebStatsRecords, Summary) {
              ASSERT_TRUE(s.Meta);
              EXPECT_EQ(s.Meta->Version, "14.13");
          }},
-        {"key in other letter case binds", R"({"DATA":{"average_stats":{"Win_Rate":0.5,"PICK_RATE":0.25}}})", true,
+        {"key in other letter case binds",
+         R"({"DATA":{"average_stats":{"Win_Rate":0.5,"PICK_RATE":0.25}}})", true,
          [](const summaries& s) {
              ASSERT_TRUE(s.Data && s.Data->AverageStats);
              EXPECT_EQ(s.Data->AverageStats->WinRate, 0.5);
              EXPECT_EQ(s.Data->AverageStats->PickRate, 0.25);
          }},
-        {"key without the underscore is skipped", R"({"data":{"average_stats":{"winrate":0.5,"WinRate":0.6}}})", true,
+        {"key without the underscore is skipped",
+         R"({"data":{"average_stats":{"winrate":0.5,"WinRate":0.6}}})", true,
          [](const summaries& s) {
              ASSERT_TRUE(s.Data && s.Data->AverageStats);
              EXPECT_EQ(s.Data->AverageStats->WinRate, 0.0);
@@ -48,9 +52,11 @@ TEST(WebStatsRecords, Summary) {
              ASSERT_TRUE(s.Data && s.Data->AverageStats);
              EXPECT_EQ(s.Data->AverageStats->Kda.kind(), lol::JValue::Kind::Object);
          }},
-        {"text in a rate fails", R"({"data":{"positions":[{"stats":{"win_rate":"high"}}]}})", false},
+        {"text in a rate fails", R"({"data":{"positions":[{"stats":{"win_rate":"high"}}]}})",
+         false},
         {"fraction in a 64-bit field fails", R"({"data":{"id":1.5}})", false},
-        {"fraction in an unused 64-bit field fails", R"({"data":{"average_stats":{"tier":2.5}}})", false},
+        {"fraction in an unused 64-bit field fails", R"({"data":{"average_stats":{"tier":2.5}}})",
+         false},
     });
 }
 
@@ -63,8 +69,9 @@ TEST(WebStatsRecords, RuneBuildPage) {
     auto plain = LOL_JSON::ToJson<Runes_Rootobject>(kRunePage);
     ASSERT_TRUE(plain);
     std::string withFramework = kRunePage;
-    withFramework.insert(withFramework.size() - 1,
-                         R"(,"page":"/champions/[champion]/build","query":{"champion":"annie"},"buildId":"x","isFallback":false,"gssp":true)");
+    withFramework.insert(
+        withFramework.size() - 1,
+        R"(,"page":"/champions/[champion]/build","query":{"champion":"annie"},"buildId":"x","isFallback":false,"gssp":true)");
     RunReadCases<Runes_Rootobject>({
         {"builds", kRunePage, true,
          [](const Runes_Rootobject& r) {
@@ -98,21 +105,26 @@ TEST(WebStatsRecords, RuneBuildPage) {
              ASSERT_TRUE(r.pageProps && r.pageProps->data);
              EXPECT_FALSE(r.pageProps->data->rune_pages);
          }},
-        {"fraction in a 32-bit field fails", R"({"pageProps":{"data":{"rune_pages":[{"builds":[{"play":1.5}]}]}}})", false},
-        {"fraction in a rune id fails", R"({"pageProps":{"data":{"rune_pages":[{"builds":[{"stat_mod_ids":[5005.5]}]}]}}})", false},
+        {"fraction in a 32-bit field fails",
+         R"({"pageProps":{"data":{"rune_pages":[{"builds":[{"play":1.5}]}]}}})", false},
+        {"fraction in a rune id fails",
+         R"({"pageProps":{"data":{"rune_pages":[{"builds":[{"stat_mod_ids":[5005.5]}]}]}}})",
+         false},
     });
 }
 
 TEST(ChampionDataRecords, Reads) {
     RunReadCases<HeroRootobject>({
-        {"unknown members are skipped", R"({"name":"Annie","formulas":{"a":[1,2]},"extra":[{"x":null}],"title":""})", true,
+        {"unknown members are skipped",
+         R"({"name":"Annie","formulas":{"a":[1,2]},"extra":[{"x":null}],"title":""})", true,
          [](const HeroRootobject& h) {
              EXPECT_EQ(h.name, "Annie");
              EXPECT_EQ(h.title, "");  // empty, not absent
              EXPECT_FALSE(h.alias);
          }},
         {"effect amounts in numeric order",
-         R"({"spells":[{"effectAmounts":{"Effect1Amount":[1],"Effect10Amount":[2,2.5]},"costCoefficients":[0,1]}]})", true,
+         R"({"spells":[{"effectAmounts":{"Effect1Amount":[1],"Effect10Amount":[2,2.5]},"costCoefficients":[0,1]}]})",
+         true,
          [](const HeroRootobject& h) {
              ASSERT_TRUE(h.spells && !h.spells->empty());
              const Spell& s = h.spells->front();
@@ -122,7 +134,8 @@ TEST(ChampionDataRecords, Reads) {
              EXPECT_FALSE(s.effectAmounts->Effect2Amount);
          }},
         {"emblem positions skip every key",
-         R"({"skins":[{"emblems":[{"name":"e","emblemPath":{"large":"l","small":"s"},"positions":{"vertical":"top","n":1}}]}]})", true,
+         R"({"skins":[{"emblems":[{"name":"e","emblemPath":{"large":"l","small":"s"},"positions":{"vertical":"top","n":1}}]}]})",
+         true,
          [](const HeroRootobject& h) {
              ASSERT_TRUE(h.skins && !h.skins->empty() && h.skins->front().emblems);
              const Emblem& e = h.skins->front().emblems->front();
@@ -132,7 +145,8 @@ TEST(ChampionDataRecords, Reads) {
              EXPECT_EQ(e.emblemPath->large, "l");
          }},
         {"chroma descriptions and rarities",
-         R"({"skins":[{"chromas":[{"id":2,"colors":["#fff"],"descriptions":[{"region":"riot","description":"d"}],"rarities":[{"region":"TENCENT","rarity":1}]}]}]})", true,
+         R"({"skins":[{"chromas":[{"id":2,"colors":["#fff"],"descriptions":[{"region":"riot","description":"d"}],"rarities":[{"region":"TENCENT","rarity":1}]}]}]})",
+         true,
          [](const HeroRootobject& h) {
              ASSERT_TRUE(h.skins && h.skins->front().chromas);
              const Chroma& c = h.skins->front().chromas->front();
@@ -142,7 +156,8 @@ TEST(ChampionDataRecords, Reads) {
              EXPECT_EQ(c.descriptions->front().description, "d");
          }},
         {"skin video paths hold any value",
-         R"({"skins":[{"splashVideoPath":{"webm":"a.webm"},"collectionSplashVideoPath":"c.webm","featuresText":null}]})", true,
+         R"({"skins":[{"splashVideoPath":{"webm":"a.webm"},"collectionSplashVideoPath":"c.webm","featuresText":null}]})",
+         true,
          [](const HeroRootobject& h) {
              ASSERT_TRUE(h.skins && !h.skins->empty());
              const Skin& s = h.skins->front();
@@ -150,9 +165,11 @@ TEST(ChampionDataRecords, Reads) {
              EXPECT_EQ(s.collectionSplashVideoPath.text(), "c.webm");
              EXPECT_TRUE(s.featuresText.isNull());
          }},
-        {"fraction in maxAmmo fails", R"({"name":"Annie","spells":[{"ammo":{"maxAmmo":[0,1.5]}}]})", false},
+        {"fraction in maxAmmo fails", R"({"name":"Annie","spells":[{"ammo":{"maxAmmo":[0,1.5]}}]})",
+         false},
         {"fraction in a skin line id fails", R"({"skins":[{"skinLines":[{"id":0.5}]}]})", false},
-        {"positions that are no object fail", R"({"skins":[{"emblems":[{"positions":[1]}]}]})", false},
+        {"positions that are no object fail", R"({"skins":[{"emblems":[{"positions":[1]}]}]})",
+         false},
     });
 }
 

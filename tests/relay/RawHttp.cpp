@@ -50,7 +50,9 @@ bool RawConnection::send(const std::string& bytes) {
     return true;
 }
 
-void RawConnection::shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+void RawConnection::shutdownWrite() {
+    ::shutdown(fd_, SHUT_WR);
+}
 
 RawReply RawConnection::read(int timeoutMs) {
     using Clock = std::chrono::steady_clock;

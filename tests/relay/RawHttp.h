@@ -17,7 +17,7 @@ struct RawReply {
 };
 
 class RawConnection {
-public:
+  public:
     explicit RawConnection(int port);
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
@@ -33,7 +33,7 @@ public:
     bool closedByPeer(int timeoutMs);
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_ = -1;
     std::string pending_;
 };

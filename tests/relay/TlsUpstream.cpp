@@ -61,7 +61,8 @@ bool ReadRequest(SSL* ssl, std::string& buffer, std::string& request) {
     }
     size_t length = 0;
     std::string head = buffer.substr(0, end + 4);
-    for (size_t pos = head.find("\r\n"); pos != std::string::npos; pos = head.find("\r\n", pos + 2)) {
+    for (size_t pos = head.find("\r\n"); pos != std::string::npos;
+         pos = head.find("\r\n", pos + 2)) {
         if (strncasecmp(head.c_str() + pos + 2, "Content-Length:", 15) == 0)
             length = std::stoul(head.substr(pos + 17));
     }
@@ -71,7 +72,8 @@ bool ReadRequest(SSL* ssl, std::string& buffer, std::string& request) {
     return true;
 }
 
-std::string Frame(unsigned char type, unsigned char flags, unsigned stream, std::string_view payload) {
+std::string Frame(unsigned char type, unsigned char flags, unsigned stream,
+                  std::string_view payload) {
     std::string f;
     f.push_back(static_cast<char>(payload.size() >> 16));
     f.push_back(static_cast<char>(payload.size() >> 8));
@@ -148,8 +150,10 @@ void TlsUpstream::acceptLoop() {
             SSL_set_fd(ssl, fd);
             if (SSL_accept(ssl) == 1) {
                 ++connections_;
-                if (http2_) serveHttp2(ssl);
-                else serveHttp1(ssl);
+                if (http2_)
+                    serveHttp2(ssl);
+                else
+                    serveHttp1(ssl);
             }
             SSL_free(ssl);
             ::shutdown(fd, SHUT_RDWR);  // the fd itself is closed at the end
@@ -169,14 +173,17 @@ void TlsUpstream::serveHttp1(SSL* ssl) {
             raw_.push_back(request);
         }
         ++requests_;
-        Step step = n < script_.size() ? script_[n] : Step::Answer("HTTP/1.1 500 Unscripted\r\nContent-Length: 0\r\n\r\n");
+        Step step = n < script_.size()
+                        ? script_[n]
+                        : Step::Answer("HTTP/1.1 500 Unscripted\r\nContent-Length: 0\r\n\r\n");
         if (step.hang) {
             std::string sink;
             ReadUpTo(ssl, sink, static_cast<size_t>(-1));  // until the test ends
             return;
         }
         if (step.largeBody > 0) {
-            std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(step.largeBody) + "\r\n\r\n";
+            std::string head =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(step.largeBody) + "\r\n\r\n";
             if (!WriteAll(ssl, head)) return;
             std::string chunk(64 * 1024, '\0');
             for (size_t sent = 0; sent < step.largeBody;) {
@@ -203,7 +210,8 @@ void TlsUpstream::serveHttp2(SSL* ssl) {
     for (;;) {
         if (!ReadUpTo(ssl, buffer, 9)) return;
         size_t length = (static_cast<unsigned char>(buffer[0]) << 16) |
-                        (static_cast<unsigned char>(buffer[1]) << 8) | static_cast<unsigned char>(buffer[2]);
+                        (static_cast<unsigned char>(buffer[1]) << 8) |
+                        static_cast<unsigned char>(buffer[2]);
         if (!ReadUpTo(ssl, buffer, 9 + length)) return;
         unsigned char type = static_cast<unsigned char>(buffer[3]);
         unsigned char flags = static_cast<unsigned char>(buffer[4]);

@@ -1,7 +1,6 @@
 // Portrelay between a raw HTTP caller and the fake game client, all as real
 // processes on the loopback interface.
 #include <gtest/gtest.h>
-
 #include <strings.h>
 
 #include <atomic>
@@ -45,8 +44,12 @@ RawReply Send(const std::string& method, const std::string& target, const Header
     return Exchange(kRelayPort, BuildRequest(method, target, headers, body));
 }
 
-RawReply SetPort(const std::string& name) { return Send("GET", "/SetPort/" + name); }
-RawReply SetPort(int port) { return SetPort(std::to_string(port)); }
+RawReply SetPort(const std::string& name) {
+    return Send("GET", "/SetPort/" + name);
+}
+RawReply SetPort(int port) {
+    return SetPort(std::to_string(port));
+}
 
 std::string AllBytes(int copies) {
     std::string bytes;
@@ -56,7 +59,7 @@ std::string AllBytes(int copies) {
 }
 
 class RelayTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A relay of an earlier test may still be on its way out.
         for (int i = 0; i < 150 && PortInUse(kRelayPort); ++i)
@@ -117,7 +120,8 @@ TEST_F(RelayTest, PortRouteThenForwardCarriesMethodTargetHeadersAndBodyExactly) 
     const LoggedRequest& r = logged[0];
     EXPECT_EQ(r.target, "/lol-chat/v1/conversations/c1/messages");
     EXPECT_EQ(r.body, body);
-    for (const auto& [name, value] : DesktopHeaders(*client)) EXPECT_EQ(r.header(name), value) << name;
+    for (const auto& [name, value] : DesktopHeaders(*client))
+        EXPECT_EQ(r.header(name), value) << name;
     EXPECT_TRUE(r.hasHeader("X-Empty"));
     EXPECT_EQ(r.header("X-Empty"), "");
     EXPECT_EQ(r.header("x-percent"), "a%20b%2F%E5");
@@ -135,8 +139,8 @@ TEST_F(RelayTest, PortRouteThenForwardCarriesMethodTargetHeadersAndBodyExactly) 
         EXPECT_FALSE(r.hasHeader(dropped)) << dropped;
     // Nothing is added that the caller did not send.
     for (const auto& [name, value] : r.headers) {
-        bool known = name == "Host" || name == "Content-Length" || name == "X-Empty" ||
-                     name == "x-percent";
+        bool known =
+            name == "Host" || name == "Content-Length" || name == "X-Empty" || name == "x-percent";
         for (const auto& [sentName, sentValue] : DesktopHeaders(*client))
             known = known || strcasecmp(name.c_str(), sentName.c_str()) == 0;
         EXPECT_TRUE(known) << "added header " << name << ": " << value;
@@ -199,7 +203,9 @@ struct UpstreamCase {
     std::string expectedBody;
 };
 
-void PrintTo(const UpstreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UpstreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpstreamAnswers : public RelayTest, public testing::WithParamInterface<UpstreamCase> {};
 
@@ -260,7 +266,9 @@ struct BodyCase {
     bool chunked;
 };
 
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RequestBodies : public RelayTest, public testing::WithParamInterface<BodyCase> {};
 
@@ -300,21 +308,23 @@ TEST_P(RequestBodies, PassByteForByteWithTheCallersContentType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Relay, RequestBodies,
-    testing::Values(
-        BodyCase{"Json", "application/json", R"({"name":"符文","primaryStyleId":8100})", false},
-        BodyCase{"Binary", "application/x-tolvane-bytes", AllBytes(8), false},
-        BodyCase{"LargeBinary", "application/octet-stream", AllBytes(4096), false},
-        BodyCase{"ChunkedBinary", "image/png", AllBytes(3), true}),
+    testing::Values(BodyCase{"Json", "application/json", R"({"name":"符文","primaryStyleId":8100})",
+                             false},
+                    BodyCase{"Binary", "application/x-tolvane-bytes", AllBytes(8), false},
+                    BodyCase{"LargeBinary", "application/octet-stream", AllBytes(4096), false},
+                    BodyCase{"ChunkedBinary", "image/png", AllBytes(3), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayTest, EmptyBodiesAreForwardedAsNoBody) {
     Scenario s;
     s.route("*", "/lol-matchmaking/v1/ready-check/accept", {Response::Empty(204)});
     auto client = StartClient(s);
-    EXPECT_EQ(Send("POST", "/lol-matchmaking/v1/ready-check/accept", DesktopHeaders(*client), "").status,
-              404);
-    EXPECT_EQ(Send("DELETE", "/lol-matchmaking/v1/ready-check/accept", DesktopHeaders(*client)).status,
-              404);
+    EXPECT_EQ(
+        Send("POST", "/lol-matchmaking/v1/ready-check/accept", DesktopHeaders(*client), "").status,
+        404);
+    EXPECT_EQ(
+        Send("DELETE", "/lol-matchmaking/v1/ready-check/accept", DesktopHeaders(*client)).status,
+        404);
     auto logged = client->requests();
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[0].method, "POST");
@@ -330,7 +340,9 @@ struct RedirectCase {
     std::string location;
 };
 
-void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.method << " " << c.target; }
+void PrintTo(const RedirectCase& c, std::ostream* os) {
+    *os << c.method << " " << c.target;
+}
 
 class TrailingSlash : public RelayTest, public testing::WithParamInterface<RedirectCase> {};
 
@@ -349,16 +361,16 @@ TEST_P(TrailingSlash, IsRedirectedNotForwarded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Relay, TrailingSlash,
-    testing::Values(
-        RedirectCase{"GET", "/lol-summoner/v1/summoners/", 301, "/lol-summoner/v1/summoners"},
-        RedirectCase{"DELETE", "/lol-perks/v1/pages/", 301, "/lol-perks/v1/pages"},
-        RedirectCase{"PATCH", "/lol-champ-select/v1/session/actions/", 301,
-                     "/lol-champ-select/v1/session/actions"},
-        RedirectCase{"POST", "/lol-perks/v1/pages/", 307, "/lol-perks/v1/pages"},
-        RedirectCase{"PUT", "/lol-perks/v1/pages/", 307, "/lol-perks/v1/pages"},
-        RedirectCase{"GET", "/lol-summoner/v1/summoners///?name=x", 301,
-                     "/lol-summoner/v1/summoners?name=x"},
-        RedirectCase{"GET", "/SetPort/8443/", 301, "/SetPort/8443"}),
+    testing::Values(RedirectCase{"GET", "/lol-summoner/v1/summoners/", 301,
+                                 "/lol-summoner/v1/summoners"},
+                    RedirectCase{"DELETE", "/lol-perks/v1/pages/", 301, "/lol-perks/v1/pages"},
+                    RedirectCase{"PATCH", "/lol-champ-select/v1/session/actions/", 301,
+                                 "/lol-champ-select/v1/session/actions"},
+                    RedirectCase{"POST", "/lol-perks/v1/pages/", 307, "/lol-perks/v1/pages"},
+                    RedirectCase{"PUT", "/lol-perks/v1/pages/", 307, "/lol-perks/v1/pages"},
+                    RedirectCase{"GET", "/lol-summoner/v1/summoners///?name=x", 301,
+                                 "/lol-summoner/v1/summoners?name=x"},
+                    RedirectCase{"GET", "/SetPort/8443/", 301, "/SetPort/8443"}),
     [](const auto& info) { return std::to_string(info.index) + "_" + info.param.method; });
 
 TEST_F(RelayTest, ASecondRelayEndsAtOnceAndTheFirstKeepsServing) {
@@ -418,8 +430,8 @@ TEST_P(HostileTarget, IsNeverForwarded) {
 
 INSTANTIATE_TEST_SUITE_P(Relay, HostileTarget,
                          testing::Values("https://OTHER/lol-x", "//OTHER/lol-x", "@OTHER/lol-x",
-                                         "x@OTHER/lol-x", "\\\\OTHER\\lol-x", "/\\OTHER/lol-x",
-                                         "*", "OTHER"),
+                                         "x@OTHER/lol-x", "\\\\OTHER\\lol-x", "/\\OTHER/lol-x", "*",
+                                         "OTHER"),
                          [](const auto& info) { return testpeers::ParamName(info.param); });
 
 TEST_F(RelayTest, ManyRequestsAtOnceAreEachAnswered) {
@@ -456,8 +468,8 @@ TEST_F(RelayTest, IdleKeptAliveConnectionsDoNotHoldUpNewRequests) {
     // Within the desktop channel's own 3 s limit per request.
     for (int i = 0; i < 10; ++i) {
         RawReply r = Exchange(
-            kRelayPort, BuildRequest("GET", "/lol-gameflow/v1/gameflow-phase", DesktopHeaders(*client)),
-            3000);
+            kRelayPort,
+            BuildRequest("GET", "/lol-gameflow/v1/gameflow-phase", DesktopHeaders(*client)), 3000);
         EXPECT_EQ(r.body, "\"Lobby\"") << i;
     }
 }
@@ -467,7 +479,8 @@ TEST_F(RelayTest, KeptAliveConnectionCarriesRequestAfterRequest) {
     auto client = StartClient(s);
     RawConnection c(kRelayPort);
     for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(c.send(BuildRequest("GET", "/lol-gameflow/v1/gameflow-phase", DesktopHeaders(*client))));
+        ASSERT_TRUE(c.send(
+            BuildRequest("GET", "/lol-gameflow/v1/gameflow-phase", DesktopHeaders(*client))));
         EXPECT_EQ(c.read().body, "\"Lobby\"") << i;
     }
     EXPECT_EQ(client->requests().size(), 20u);
@@ -507,14 +520,16 @@ TEST_F(RelayTest, FailedForwardIsPrintedAndAnsweredEmpty) {
 // alive caller connection (so one forwarding thread and its connection).
 struct ScriptCase {
     const char* name;
-    std::vector<Step> script;                               // per upstream request
+    std::vector<Step> script;                                // per upstream request
     std::vector<std::pair<std::string, std::string>> calls;  // method, expected body
     int upstreamRequests;
     int upstreamConnections;
     bool failurePrinted;
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScriptedUpstream : public RelayTest, public testing::WithParamInterface<ScriptCase> {};
 
@@ -544,8 +559,8 @@ TEST_P(ScriptedUpstream, AnswersAreReadWholeAndConnectionsKeptOrRenewed) {
 
 std::string Sized(const std::string& body, const std::string& status = "200 OK",
                   const std::string& extra = "") {
-    return "HTTP/1.1 " + status + "\r\n" + extra + "Content-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "HTTP/1.1 " + status + "\r\n" + extra +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 const std::string kChunked =
@@ -555,64 +570,120 @@ const std::string kChunked =
 INSTANTIATE_TEST_SUITE_P(
     Relay, ScriptedUpstream,
     testing::Values(
-        ScriptCase{"Chunked", {Step::Answer(kChunked), Step::Answer(Sized("next"))},
-                   {{"GET", "hello, world"}, {"GET", "next"}}, 2, 1, false},
-        ScriptCase{"UntilClose",
-                   {Step::Answer("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nall of it", true),
-                    Step::Answer(Sized("next"))},
-                   {{"GET", "all of it"}, {"GET", "next"}}, 2, 2, false},
-        ScriptCase{"Http10UntilClose",
-                   {Step::Answer("HTTP/1.0 200 OK\r\n\r\nold style", true), Step::Answer(Sized("next"))},
-                   {{"GET", "old style"}, {"GET", "next"}}, 2, 2, false},
-        ScriptCase{"InterimAnswersSkipped",
-                   {Step::Answer("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
-                                 Sized("final")),
-                    Step::Answer(Sized("next"))},
-                   {{"POST", "final"}, {"GET", "next"}}, 2, 1, false},
+        ScriptCase{"Chunked",
+                   {Step::Answer(kChunked), Step::Answer(Sized("next"))},
+                   {{"GET", "hello, world"}, {"GET", "next"}},
+                   2,
+                   1,
+                   false},
+        ScriptCase{
+            "UntilClose",
+            {Step::Answer("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nall of it", true),
+             Step::Answer(Sized("next"))},
+            {{"GET", "all of it"}, {"GET", "next"}},
+            2,
+            2,
+            false},
+        ScriptCase{
+            "Http10UntilClose",
+            {Step::Answer("HTTP/1.0 200 OK\r\n\r\nold style", true), Step::Answer(Sized("next"))},
+            {{"GET", "old style"}, {"GET", "next"}},
+            2,
+            2,
+            false},
+        ScriptCase{
+            "InterimAnswersSkipped",
+            {Step::Answer(
+                 "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
+                 Sized("final")),
+             Step::Answer(Sized("next"))},
+            {{"POST", "final"}, {"GET", "next"}},
+            2,
+            1,
+            false},
         ScriptCase{"HeadHasNoBody",
-                   {Step::Answer("HTTP/1.1 200 OK\r\nContent-Length: 42\r\n\r\n"), Step::Answer(Sized("next"))},
-                   {{"HEAD", ""}, {"GET", "next"}}, 2, 1, false},
+                   {Step::Answer("HTTP/1.1 200 OK\r\nContent-Length: 42\r\n\r\n"),
+                    Step::Answer(Sized("next"))},
+                   {{"HEAD", ""}, {"GET", "next"}},
+                   2,
+                   1,
+                   false},
         ScriptCase{"NoContentHasNoBody",
                    {Step::Answer("HTTP/1.1 204 No Content\r\n\r\n"), Step::Answer(Sized("next"))},
-                   {{"DELETE", ""}, {"GET", "next"}}, 2, 1, false},
+                   {{"DELETE", ""}, {"GET", "next"}},
+                   2,
+                   1,
+                   false},
         ScriptCase{"NotModifiedHasNoBody",
                    {Step::Answer("HTTP/1.1 304 Not Modified\r\nContent-Length: 12\r\n\r\n"),
                     Step::Answer(Sized("next"))},
-                   {{"GET", ""}, {"GET", "next"}}, 2, 1, false},
+                   {{"GET", ""}, {"GET", "next"}},
+                   2,
+                   1,
+                   false},
         ScriptCase{"ConnectionCloseHonoured",
                    {Step::Answer(Sized("first", "200 OK", "Connection: close\r\n"), true),
                     Step::Answer(Sized("second"))},
-                   {{"GET", "first"}, {"GET", "second"}}, 2, 2, false},
+                   {{"GET", "first"}, {"GET", "second"}},
+                   2,
+                   2,
+                   false},
         ScriptCase{"IdleConnectionClosedByTheClient",
                    {Step::Answer(Sized("first"), true), Step::Answer(Sized("second"))},
-                   {{"GET", "first"}, {"GET", "second"}}, 2, 2, false},
+                   {{"GET", "first"}, {"GET", "second"}},
+                   2,
+                   2,
+                   false},
         ScriptCase{"DeadKeptAliveConnectionRetried",
                    {Step::Answer(Sized("first")), Step::Drop(), Step::Answer(Sized("again"))},
-                   {{"POST", "first"}, {"POST", "again"}}, 3, 2, false},
+                   {{"POST", "first"}, {"POST", "again"}},
+                   3,
+                   2,
+                   false},
         ScriptCase{"RetriedOnlyOnce",
-                   {Step::Answer(Sized("first")), Step::Drop(), Step::Drop(), Step::Answer(Sized("later"))},
-                   {{"GET", "first"}, {"GET", ""}, {"GET", "later"}}, 4, 3, true},
+                   {Step::Answer(Sized("first")), Step::Drop(), Step::Drop(),
+                    Step::Answer(Sized("later"))},
+                   {{"GET", "first"}, {"GET", ""}, {"GET", "later"}},
+                   4,
+                   3,
+                   true},
         ScriptCase{"FreshConnectionDroppedIsNotRetried",
-                   {Step::Drop(), Step::Answer(Sized("next"))}, {{"GET", ""}, {"GET", "next"}}, 2, 2, true},
+                   {Step::Drop(), Step::Answer(Sized("next"))},
+                   {{"GET", ""}, {"GET", "next"}},
+                   2,
+                   2,
+                   true},
         ScriptCase{"CutBodyFails",
                    {Step::Answer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", true),
                     Step::Answer(Sized("next"))},
-                   {{"GET", ""}, {"GET", "next"}}, 2, 2, true},
-        ScriptCase{"CutChunkFails",
-                   {Step::Answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", true),
-                    Step::Answer(Sized("next"))},
-                   {{"GET", ""}, {"GET", "next"}}, 2, 2, true},
-        ScriptCase{"CutHeadFails",
-                   {Step::Answer(Sized("first")), Step::Answer("HTTP/1.1 200 OK\r\nContent-Le", true),
-                    Step::Answer(Sized("next"))},
-                   {{"GET", "first"}, {"GET", ""}, {"GET", "next"}}, 3, 2, true}),
+                   {{"GET", ""}, {"GET", "next"}},
+                   2,
+                   2,
+                   true},
+        ScriptCase{
+            "CutChunkFails",
+            {Step::Answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", true),
+             Step::Answer(Sized("next"))},
+            {{"GET", ""}, {"GET", "next"}},
+            2,
+            2,
+            true},
+        ScriptCase{
+            "CutHeadFails",
+            {Step::Answer(Sized("first")), Step::Answer("HTTP/1.1 200 OK\r\nContent-Le", true),
+             Step::Answer(Sized("next"))},
+            {{"GET", "first"}, {"GET", ""}, {"GET", "next"}},
+            3,
+            2,
+            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayTest, AnUpstreamThatChoosesHttp2IsServedOverHttp2FromThenOn) {
     TlsUpstream upstream({}, /*http2=*/true, "\"over h2\"");
     ASSERT_EQ(SetPort(upstream.port()).body, "ok");
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Send("GET", "/lol-gameflow/v1/gameflow-phase", {{"Accept", "*/*"}}).body, "\"over h2\"")
+        EXPECT_EQ(Send("GET", "/lol-gameflow/v1/gameflow-phase", {{"Accept", "*/*"}}).body,
+                  "\"over h2\"")
             << i;
     EXPECT_EQ(upstream.requests(), 4);
     // h2 is picked in the first handshake: no connection is wasted on learning it.

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "config/ConfigFile.h"
 #include "LOL_JSON.h"
+#include "config/ConfigFile.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,8 @@ namespace shelltest {
 Tolvane::Tolvane() {
     fs::create_directories(dir() / "Proxy");
     // A copy, so the relay this run starts is told apart by its file.
-    fs::copy_file(PORTRELAY_BIN, dir() / "Proxy" / "Portrelay", fs::copy_options::overwrite_existing);
+    fs::copy_file(PORTRELAY_BIN, dir() / "Proxy" / "Portrelay",
+                  fs::copy_options::overwrite_existing);
 }
 
 Tolvane::~Tolvane() {
@@ -23,9 +24,13 @@ Tolvane::~Tolvane() {
     for (int pid : ProcessesOf(dir() / "Proxy" / "Portrelay")) ::kill(pid, SIGKILL);
 }
 
-void Tolvane::writeConfig(const std::string& text) const { testpeers::WriteFile(dir() / "Config.json", text); }
+void Tolvane::writeConfig(const std::string& text) const {
+    testpeers::WriteFile(dir() / "Config.json", text);
+}
 
-std::string Tolvane::readFile(const std::string& name) const { return testpeers::ReadFile(dir() / name); }
+std::string Tolvane::readFile(const std::string& name) const {
+    return testpeers::ReadFile(dir() / name);
+}
 
 void Tolvane::start(const testpeers::EnvList& extraEnv) {
     testpeers::EnvList env = {{"QT_QPA_PLATFORM", "offscreen"}, {"TOLVANE_STATUS_STDOUT", "1"}};

@@ -13,7 +13,7 @@
 namespace shelltest {
 
 class Tolvane {
-public:
+  public:
     Tolvane();
     ~Tolvane();  // stops Tolvane and the relay it started
 
@@ -36,7 +36,7 @@ public:
     bool waitForPasses(size_t after, size_t count, int timeoutMs = 20000) const;
     testpeers::ChildProcess& process() { return process_; }
 
-private:
+  private:
     testpeers::TempDir dir_{"shell"};
     testpeers::ChildProcess process_;
 };

@@ -210,8 +210,8 @@ TEST(Relay, BothStartupPictureRequestsReachTheRunningClient) {
                    2;
         },
         30000))
-        << client.requests("GET", "/lol-game-data/assets/v1/champion-icons/1.png").size() << " picture requests; "
-        << testing::PrintToString(LogLines(app));
+        << client.requests("GET", "/lol-game-data/assets/v1/champion-icons/1.png").size()
+        << " picture requests; " << testing::PrintToString(LogLines(app));
 }
 
 // ---- hostile answers ----

@@ -60,7 +60,8 @@ struct AcceptCase {
 class AutoAccept : public testing::TestWithParam<AcceptCase> {};
 
 TEST_P(AutoAccept, OneAcceptPerPassOfTheReadyCheckOnlyWhenSwitchedOn) {
-    Scenario s = Phases({Response::Text("\"ReadyCheck\"").times(3), Response::Text("\"Matchmaking\"")});
+    Scenario s =
+        Phases({Response::Text("\"ReadyCheck\"").times(3), Response::Text("\"Matchmaking\"")});
     FakeClient client(s);
     Tolvane app;
     app.writeConfig(SwitchesConfig(GetParam().on, false));
@@ -68,10 +69,14 @@ TEST_P(AutoAccept, OneAcceptPerPassOfTheReadyCheckOnlyWhenSwitchedOn) {
     ASSERT_TRUE(app.waitForStatus(kMatchmaking, 30000)) << app.statusText();
     auto seen = app.statuses();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), kReadyCheck), 3);
-    EXPECT_EQ(client.requests("POST", "/lol-matchmaking/v1/ready-check/accept").size(), GetParam().accepts);
+    EXPECT_EQ(client.requests("POST", "/lol-matchmaking/v1/ready-check/accept").size(),
+              GetParam().accepts);
 }
-INSTANTIATE_TEST_SUITE_P(Switch, AutoAccept, testing::Values(AcceptCase{true, 3}, AcceptCase{false, 0}),
-                         [](const auto& info) { return std::string(info.param.on ? "on" : "off"); });
+INSTANTIATE_TEST_SUITE_P(Switch, AutoAccept,
+                         testing::Values(AcceptCase{true, 3}, AcceptCase{false, 0}),
+                         [](const auto& info) {
+                             return std::string(info.param.on ? "on" : "off");
+                         });
 
 TEST(Program, AutoPickSendsExactlyOnePickWithTheSelectedChampion) {
     Scenario s = Phases({Response::Text("\"ChampSelect\"")});
@@ -119,8 +124,9 @@ TEST(Program, ClientRestartedWithNewPortAndTokenIsFoundAgain) {
 TEST(Program, FailedPhaseReadsDoNotStopPolling) {
     // Answers that fail in different ways: an error body, a time-out (the
     // channel gives up after 3 s), then the real phase.
-    Scenario s = Phases({Response::Text("{\"errorCode\":\"RPC_ERROR\"}", 500).times(2),
-                         Response::Text("\"Lobby\"").delay(4000), Response::Text("\"Matchmaking\"")});
+    Scenario s =
+        Phases({Response::Text("{\"errorCode\":\"RPC_ERROR\"}", 500).times(2),
+                Response::Text("\"Lobby\"").delay(4000), Response::Text("\"Matchmaking\"")});
     FakeClient client(s);
     Tolvane app;
     app.start();
@@ -138,7 +144,8 @@ TEST(Program, StaleRelaysAreEndedAtStart) {
     std::filesystem::copy_file("/bin/sh", stale / "b" / "portrelay");
     testpeers::ChildProcess polite, stubborn;
     ASSERT_TRUE(polite.start((stale / "a" / "Portrelay").string(), {"120"}));
-    ASSERT_TRUE(stubborn.start((stale / "b" / "portrelay").string(), {"-c", "trap '' TERM; while :; do sleep 1; done"}));
+    ASSERT_TRUE(stubborn.start((stale / "b" / "portrelay").string(),
+                               {"-c", "trap '' TERM; while :; do sleep 1; done"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     Tolvane app;
@@ -152,8 +159,10 @@ TEST(Program, StaleRelaysAreEndedAtStart) {
 // ---- settings ----
 
 const std::string kAnnie =
-    "{\"alias\":\"Annie\",\"ID\":\"1\",\"name\":\"黑暗之女\",\"keywords\":\"安妮,黑暗之女,火女,Annie,anni,"
-    "heianzhinv,huonv,an,hazn,hn\",\"squarePortraitPath\":\"/lol-game-data/assets/v1/champion-icons/1.png\","
+    "{\"alias\":\"Annie\",\"ID\":\"1\",\"name\":\"黑暗之女\",\"keywords\":\"安妮,黑暗之女,火女,"
+    "Annie,anni,"
+    "heianzhinv,huonv,an,hazn,hn\",\"squarePortraitPath\":\"/lol-game-data/assets/v1/"
+    "champion-icons/1.png\","
     "\"HeadImg\":null}";
 
 struct SettingsCase {
@@ -183,22 +192,30 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Settings,
     testing::Values(
         SettingsCase{"first_start", std::nullopt,
-                     "{\"IsSendHorse\":false,\"IsReadyCheck\":false,\"IsChampSelect\":false,\"IsDrawSOLO\":false,"
-                     "\"IsDrawBackground\":false,\"Select\":" + kAnnie + ",\"PlayerInfo\":{}}",
+                     "{\"IsSendHorse\":false,\"IsReadyCheck\":false,\"IsChampSelect\":false,"
+                     "\"IsDrawSOLO\":false,"
+                     "\"IsDrawBackground\":false,\"Select\":" +
+                         kAnnie + ",\"PlayerInfo\":{}}",
                      false},
-        SettingsCase{"switches_and_marked_players",
-                     "{\"IsSendHorse\":true,\"IsReadyCheck\":true,\"IsChampSelect\":true,\"IsDrawSOLO\":true,"
-                     "\"IsDrawBackground\":false,\"Select\":{\"alias\":\"Ahri\",\"ID\":\"103\"},"
-                     "\"PlayerInfo\":{\"小明\":{\"Name\":\"小明\",\"Title\":\"坑\",\"GameId\":null},"
-                     "\"Bob\":{\"Name\":\"Bob\",\"Title\":\"大腿\",\"GameId\":null}}}",
-                     "{\"IsSendHorse\":true,\"IsReadyCheck\":true,\"IsChampSelect\":true,\"IsDrawSOLO\":true,"
-                     "\"IsDrawBackground\":false,\"Select\":" + kAnnie +
-                         ",\"PlayerInfo\":{\"小明\":{\"Name\":\"小明\",\"Title\":\"坑\",\"GameId\":null},"
-                         "\"Bob\":{\"Name\":\"Bob\",\"Title\":\"大腿\",\"GameId\":null}}}",
-                     false},
+        SettingsCase{
+            "switches_and_marked_players",
+            "{\"IsSendHorse\":true,\"IsReadyCheck\":true,\"IsChampSelect\":true,\"IsDrawSOLO\":"
+            "true,"
+            "\"IsDrawBackground\":false,\"Select\":{\"alias\":\"Ahri\",\"ID\":\"103\"},"
+            "\"PlayerInfo\":{\"小明\":{\"Name\":\"小明\",\"Title\":\"坑\",\"GameId\":null},"
+            "\"Bob\":{\"Name\":\"Bob\",\"Title\":\"大腿\",\"GameId\":null}}}",
+            "{\"IsSendHorse\":true,\"IsReadyCheck\":true,\"IsChampSelect\":true,\"IsDrawSOLO\":"
+            "true,"
+            "\"IsDrawBackground\":false,\"Select\":" +
+                kAnnie +
+                ",\"PlayerInfo\":{\"小明\":{\"Name\":\"小明\",\"Title\":\"坑\",\"GameId\":null},"
+                "\"Bob\":{\"Name\":\"Bob\",\"Title\":\"大腿\",\"GameId\":null}}}",
+            false},
         SettingsCase{"invalid_json_is_kept_aside", "{\"IsReadyCheck\":tru",
-                     "{\"IsSendHorse\":false,\"IsReadyCheck\":false,\"IsChampSelect\":false,\"IsDrawSOLO\":false,"
-                     "\"IsDrawBackground\":false,\"Select\":" + kAnnie + ",\"PlayerInfo\":{}}",
+                     "{\"IsSendHorse\":false,\"IsReadyCheck\":false,\"IsChampSelect\":false,"
+                     "\"IsDrawSOLO\":false,"
+                     "\"IsDrawBackground\":false,\"Select\":" +
+                         kAnnie + ",\"PlayerInfo\":{}}",
                      true}),
     [](const auto& info) { return std::string(info.param.name); });
 

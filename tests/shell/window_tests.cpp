@@ -13,16 +13,16 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <atomic>
+#include <filesystem>
 
 #include "Isolation.h"
 #include "MainModel.h"
 #include "OneShotTimer.h"
 #include "TestPeers.h"
-#include "link/LOL_JSON.h"
-#include <atomic>
-#include <filesystem>
 #include "Window1.h"
 #include "WindowCapture.h"
+#include "link/LOL_JSON.h"
 #include "styled/MessageBox.h"
 #include "styled/PictureBox.h"
 #include "styled/Styles.h"
@@ -47,14 +47,18 @@ QString RunTool(const QString& program, const QStringList& args) {
 }
 
 class WindowTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (the test command runs under xvfb-run)";
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (the test command runs under xvfb-run)";
         previous_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(dir_.str()));
         MainModel::SetViewServices({
-            [](QObject* w, const QString& text) { CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text); },
-            {}, {},
+            [](QObject* w, const QString& text) {
+                CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text);
+            },
+            {},
+            {},
             [](const QString& address) { return Styles::ResolveResource(address); },
         });
         model_ = new MainModel();
@@ -63,8 +67,9 @@ protected:
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         // No client runs here: every pass says so.
-        ASSERT_TRUE(WaitFor([&] { return window_->statusLabel()->text() == QStringLiteral("状态: 客户端已关闭"); },
-                            10000));
+        ASSERT_TRUE(WaitFor(
+            [&] { return window_->statusLabel()->text() == QStringLiteral("状态: 客户端已关闭"); },
+            10000));
         QTest::qWait(200);
     }
     void TearDown() override {
@@ -90,7 +95,9 @@ TEST_F(WindowTest, ServerSeesTheTitledWindowOfItsSizeWithChineseTextDrawn) {
     // the label's dark colour, which the background around it lacks.
     QLabel* status = window_->statusLabel();
     const QPoint at = status->mapToGlobal(QPoint(0, 0));
-    QImage shot = window_->screen()->grabWindow(0, at.x(), at.y(), status->width(), status->height()).toImage();
+    QImage shot = window_->screen()
+                      ->grabWindow(0, at.x(), at.y(), status->width(), status->height())
+                      .toImage();
     ASSERT_FALSE(shot.isNull());
     int dark = 0;
     for (int y = 0; y < shot.height(); ++y)
@@ -105,10 +112,12 @@ TEST_F(WindowTest, ServerSeesTheTitledWindowOfItsSizeWithChineseTextDrawn) {
 TEST_F(WindowTest, CaptureIsAVectorPdfWithTheStatusTextAndNeverOverwrites) {
     model_->CShooting();
     model_->CShooting();
-    QStringList files = QDir(QStringLiteral("Matchs")).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    QStringList files = QDir(QStringLiteral("Matchs"))
+                            .entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 2) << files.join(',').toStdString();
     // "yyyy-MM-dd-hh：mm：ss.pdf" on the 12-hour clock.
-    QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-(0[1-9]|1[0-2])：\\d{2}：\\d{2}( \\(\\d+\\))?\\.pdf$"));
+    QRegularExpression form(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2}-(0[1-9]|1[0-2])：\\d{2}：\\d{2}( \\(\\d+\\))?\\.pdf$"));
     for (const QString& f : files) EXPECT_TRUE(form.match(f).hasMatch()) << f.toStdString();
 
     for (const QString& f : files) {
@@ -136,8 +145,14 @@ TEST_F(WindowTest, SwitchesPagesBackgroundAndPickerFollowTheModel) {
     QDir().mkpath(QStringLiteral("Program Files (x86)"));
     QDir::setCurrent(QStringLiteral("Program Files (x86)"));
     model_->setIsDrawBackground(true);
-    const QString wallpaper = QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("Background/Wallpaper.jpg")));
-    EXPECT_TRUE(WaitFor([&] { return model_->Background() == QStringLiteral("url(") + wallpaper + QStringLiteral(") Clamp Fill"); }, 2000))
+    const QString wallpaper = QDir::toNativeSeparators(
+        QDir::current().filePath(QStringLiteral("Background/Wallpaper.jpg")));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return model_->Background() ==
+                   QStringLiteral("url(") + wallpaper + QStringLiteral(") Clamp Fill");
+        },
+        2000))
         << model_->Background().toStdString();
     EXPECT_TRUE(WaitFor([&] { return window_->rootPanel()->address() == wallpaper; }, 2000))
         << window_->rootPanel()->address().toStdString();
@@ -191,7 +206,8 @@ TEST(CaptureName, TwelveHourClockWithFullWidthColons) {
                  {QTime(0, 30, 0), "Matchs/2022-04-07-12：30：00.pdf"},
                  {QTime(12, 0, 1), "Matchs/2022-04-07-12：00：01.pdf"}};
     for (const Case& c : cases)
-        EXPECT_EQ(WindowCapture::CaptureFileName(QDateTime(QDate(2022, 4, 7), c.time)), QString::fromUtf8(c.name));
+        EXPECT_EQ(WindowCapture::CaptureFileName(QDateTime(QDate(2022, 4, 7), c.time)),
+                  QString::fromUtf8(c.name));
     QDir().mkpath(QStringLiteral("Matchs"));
     testpeers::WriteFile(dir / "Matchs" / "2022-04-07-02：05：09.pdf", "x");
     EXPECT_EQ(WindowCapture::CaptureFileName(QDateTime(QDate(2022, 4, 7), QTime(14, 5, 9))),

@@ -25,7 +25,7 @@ class DialogTests : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(dialog->maskLayer()->Background(), QColor(0, 0, 0, 100), 3000);
     }
 
-private slots:
+  private slots:
     void init() {
         window_ = new QWidget;
         window_->resize(900, 700);
@@ -138,12 +138,13 @@ private slots:
         QTest::newRow("about") << HelpTexts::About()
                                << QStringList{"【常用问题解决】", "【其他事】", "【下载地址】",
                                               "密码:", "【群】"};
-        QTest::newRow("explanation") << HelpTexts::Explanation()
-                                     << QStringList{"【常用问题解决】", "【其他】", "【下载地址】",
-                                                    "密码:", "【群】"};
+        QTest::newRow("explanation")
+            << HelpTexts::Explanation()
+            << QStringList{"【常用问题解决】", "【其他】", "【下载地址】", "密码:", "【群】"};
         QTest::newRow("how-to") << HelpTexts::HowTo()
-                                << QStringList{"基础问题排查:", "进阶问题排查:", "未知状态",
-                                               "8681", "EventSetinformation", "超级进阶问题:"};
+                                << QStringList{
+                                       "基础问题排查:", "进阶问题排查:",       "未知状态",
+                                       "8681",          "EventSetinformation", "超级进阶问题:"};
     }
     void helpTextsHaveTheirStructure() {
         QFETCH(QString, text);
@@ -159,8 +160,7 @@ private slots:
         // Every address is a placeholder of the reserved example domain.
         static const QRegularExpression url(QStringLiteral(R"(https?://([^/\s]+))"));
         auto it = url.globalMatch(text + HelpTexts::SponsorFill());
-        while (it.hasNext())
-            QVERIFY(it.next().captured(1).endsWith(QStringLiteral("example.org")));
+        while (it.hasNext()) QVERIFY(it.next().captured(1).endsWith(QStringLiteral("example.org")));
     }
 };
 

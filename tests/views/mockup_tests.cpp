@@ -15,7 +15,7 @@ class MockupTests : public QObject {
         return texts;
     }
 
-private slots:
+  private slots:
     void spellsSkillsAndItemsPanel() {
         OPGG panel;
         panel.resize(600, 500);
@@ -31,12 +31,14 @@ private slots:
         test board;
         QCOMPARE(board.size(), QSize(573, 477));
         const QStringList texts = Texts(board);
-        for (const char* t : {"出门装推荐", "神话装推荐", "鞋子推荐", "其余装备", "80.61%", "77.62%"})
+        for (const char* t :
+             {"出门装推荐", "神话装推荐", "鞋子推荐", "其余装备", "80.61%", "77.62%"})
             QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
         QCOMPARE(texts.count(QStringLiteral("登场率")), 4);
         // 3+1+2, 3+3+3, 1+1+1, 1+1+1 item icons.
         QCOMPARE(board.findChildren<Styles::PictureBox*>().size(), 21);
-        QVERIFY(test::ItemIconFill(3020).contains(QStringLiteral("/images/lol/act/img/item/3020.png")));
+        QVERIFY(
+            test::ItemIconFill(3020).contains(QStringLiteral("/images/lol/act/img/item/3020.png")));
     }
 };
 

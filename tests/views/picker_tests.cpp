@@ -59,7 +59,7 @@ struct Host {
 class PickerTests : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void startsWithTheWholeListInTableOrder() {
         Host host(Table());
         QVERIFY(host.picker->IsInitialized());
@@ -174,7 +174,8 @@ private slots:
         host.type("1");
         QList<HeroInfo> expected;
         for (const HeroInfo& h : heroes)
-            if (h.ID->find('1') != std::string::npos || h.keywords->find('1') != std::string::npos ||
+            if (h.ID->find('1') != std::string::npos ||
+                h.keywords->find('1') != std::string::npos ||
                 h.name->find('1') != std::string::npos)
                 expected << h;
         QVERIFY(expected.size() > 1);

@@ -5,9 +5,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include "styled/DialogBase.h"
 #include "styled/ElButton.h"
 #include "styled/ElTextBox.h"
-#include "styled/DialogBase.h"
 #include "styled/Styles.h"
 
 using namespace CPF_ElementUI;
@@ -15,16 +15,20 @@ using namespace CPF_ElementUI;
 class StyleTests : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void resourceAddresses_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("resolved");
-        QTest::newRow("sheet") << "res://Tolvane/Stylesheet1.css" << ":/Tolvane/Stylesheet1.css";
-        QTest::newRow("css folder") << "res://Tolvane/css/icons.css" << ":/Tolvane/css/icons.css";
+        QTest::newRow("sheet") << "res://Tolvane/Stylesheet1.css"
+                               << ":/Tolvane/Stylesheet1.css";
+        QTest::newRow("css folder") << "res://Tolvane/css/icons.css"
+                                    << ":/Tolvane/css/icons.css";
         QTest::newRow("picture") << "res://Tolvane/images/a123654d.png"
                                  << ":/Tolvane/images/a123654d.png";
-        QTest::newRow("file path") << "/tmp/x.png" << "/tmp/x.png";
-        QTest::newRow("web") << "https://example.org/a.png" << "https://example.org/a.png";
+        QTest::newRow("file path") << "/tmp/x.png"
+                                   << "/tmp/x.png";
+        QTest::newRow("web") << "https://example.org/a.png"
+                             << "https://example.org/a.png";
     }
     void resourceAddresses() {
         QFETCH(QString, address);
@@ -34,11 +38,10 @@ private slots:
 
     void everyResourceIsEmbedded_data() {
         QTest::addColumn<QString>("path");
-        for (const char* p :
-             {":/Tolvane/data/hero_list.json", ":/Tolvane/data/rune_list.json",
-              ":/Tolvane/data/summonerskill_list.json", ":/Tolvane/Stylesheet1.css",
-              ":/Tolvane/css/ElementUI1.css", ":/Tolvane/css/buttons.css",
-              ":/Tolvane/css/icons.css", ":/Tolvane/images/a123654d.png"})
+        for (const char* p : {":/Tolvane/data/hero_list.json", ":/Tolvane/data/rune_list.json",
+                              ":/Tolvane/data/summonerskill_list.json", ":/Tolvane/Stylesheet1.css",
+                              ":/Tolvane/css/ElementUI1.css", ":/Tolvane/css/buttons.css",
+                              ":/Tolvane/css/icons.css", ":/Tolvane/images/a123654d.png"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
     void everyResourceIsEmbedded() {
@@ -141,7 +144,8 @@ private slots:
         QTest::newRow("close") << "el-icon-close" << QString(QChar(0xE6DB));
         QTest::newRow("first") << "el-icon-ice-cream-round" << QString(QChar(0xE6A0));
         QTest::newRow("last") << "el-icon-platform-eleme" << QString(QChar(0xE7CA));
-        QTest::newRow("test") << "el-icon-test" << "6666666";
+        QTest::newRow("test") << "el-icon-test"
+                              << "6666666";
     }
     void iconClassesGiveTheirGlyphs() {
         QFETCH(QString, cls);

@@ -14,7 +14,7 @@ class SwitchTests : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(sw.Background(), fill, 5000);
     }
 
-private slots:
+  private slots:
     void builtOffSlidesRightWhenSwitchedOn() {
         ElSwitch sw;
         sw.setOffFill(QColor("#ddd"));

@@ -16,7 +16,7 @@ class ToastTests : public QObject {
 
     static ToastBubble* Newest() { return MessageBox::Host()->bubbles().value(0); }
 
-private slots:
+  private slots:
     void initTestCase() {
         window_ = new QWidget;
         window_->resize(900, 700);

@@ -23,7 +23,7 @@ QLabel* Heading(const QString& text, QWidget* parent) {
 
 // The skill-order table: 2 rows of 15 cells with lines between them.
 class SkillGrid : public QWidget {
-public:
+  public:
     explicit SkillGrid(QWidget* parent) : QWidget(parent) {
         setFixedHeight(60);
         auto* grid = new QGridLayout(this);
@@ -35,7 +35,7 @@ public:
         grid->addWidget(new QLabel(QStringLiteral("2"), this), 0, 1, Qt::AlignCenter);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(QPen(QColor(82, 61, 61), 1));

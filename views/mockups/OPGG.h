@@ -7,10 +7,10 @@
 class OPGG : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit OPGG(QWidget* parent = nullptr);
 
-protected:
+  protected:
     virtual void InitializeComponent();
     virtual void OnInitialized() {}
     void paintEvent(QPaintEvent*) override;

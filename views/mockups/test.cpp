@@ -18,14 +18,18 @@ struct Section {
 };
 
 const Section kSections[] = {
-    {"出门装推荐", {{{1056, 2003, 2003}, "80.61%", "53.18%"}, {{2033}, "5.33%", "51.09%"},
-                    {{1082, 2031}, "3.73%", "54.18%"}}},
-    {"神话装推荐", {{{6655, 4645, 3157}, "6.04%", "56.97%"}, {{3152, 3157, 3135}, "5.62%", "62.16%"},
-                    {{6655, 3157, 3135}, "3.76%", "60%"}}},
-    {"鞋子推荐", {{{3020}, "88.99%", "54.03%"}, {{3158}, "7.33%", "50.93%"},
-                  {{3111}, "2.12%", "45.41%"}}},
-    {"其余装备", {{{3003}, "0.75%", "58.78%"}, {{3041}, "17.41%", "77.62%"},
-                  {{3089}, "13.18%", "61.39%"}}},
+    {"出门装推荐",
+     {{{1056, 2003, 2003}, "80.61%", "53.18%"},
+      {{2033}, "5.33%", "51.09%"},
+      {{1082, 2031}, "3.73%", "54.18%"}}},
+    {"神话装推荐",
+     {{{6655, 4645, 3157}, "6.04%", "56.97%"},
+      {{3152, 3157, 3135}, "5.62%", "62.16%"},
+      {{6655, 3157, 3135}, "3.76%", "60%"}}},
+    {"鞋子推荐",
+     {{{3020}, "88.99%", "54.03%"}, {{3158}, "7.33%", "50.93%"}, {{3111}, "2.12%", "45.41%"}}},
+    {"其余装备",
+     {{{3003}, "0.75%", "58.78%"}, {{3041}, "17.41%", "77.62%"}, {{3089}, "13.18%", "61.39%"}}},
 };
 
 QWidget* Box(QWidget* parent, qreal left, qreal top, qreal width, qreal height) {
@@ -62,10 +66,10 @@ QLabel* Rate(QWidget* parent, const QString& text, const QColor& colour, qreal l
 }
 
 class SectionPanel : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(22, 26, 32));
@@ -76,10 +80,10 @@ protected:
 };
 
 class IconFrame : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(QColor(0xaa, 0xaa, 0xaa));
@@ -94,8 +98,9 @@ test::test(QWidget* parent) : QWidget(parent) {
 }
 
 QString test::ItemIconFill(int itemId) {
-    return QStringLiteral("url(https://game-icons.example.org/images/lol/act/img/item/%1.png) "
-                          "no-repeat fill")
+    return QStringLiteral(
+               "url(https://game-icons.example.org/images/lol/act/img/item/%1.png) "
+               "no-repeat fill")
         .arg(itemId);
 }
 
@@ -107,14 +112,12 @@ void test::InitializeComponent() {
     for (int s = 0; s < 4; ++s) {
         const Section& section = kSections[s];
         auto* panel = new SectionPanel(this);
-        panel->setGeometry(
-            QRectF(lefts[s % 2], tops[s / 2], 279.453125, 224.53125).toRect());
+        panel->setGeometry(QRectF(lefts[s % 2], tops[s / 2], 279.453125, 224.53125).toRect());
         Text(panel, QString::fromUtf8(section.title), QColor(255, 245, 224), 21.15625, 24,
              165.984375);
         Text(panel, QStringLiteral("登场率"), QColor(94, 98, 90), 21.15625 + 165.984375, 24,
              35.5625);
-        Text(panel, QStringLiteral("胜率"), QColor(94, 98, 90), 21.15625 + 201.546875, 24,
-             35.5625);
+        Text(panel, QStringLiteral("胜率"), QColor(94, 98, 90), 21.15625 + 201.546875, 24, 35.5625);
         QWidget* rows = Box(panel, 21.15625, 62.34375, 237.140625, 141.03125);
         for (int r = 0; r < 3; ++r) {
             const Row& row = section.rows[r];
@@ -128,8 +131,7 @@ void test::InitializeComponent() {
             }
             Rate(line, QString::fromLatin1(row.pick), QColor(29, 186, 169), 165.984375, 13,
                  35.5625);
-            Rate(line, QString::fromLatin1(row.win), QColor(156, 130, 80), 201.546875, 13,
-                 35.5625);
+            Rate(line, QString::fromLatin1(row.win), QColor(156, 130, 80), 201.546875, 13, 35.5625);
         }
     }
 }

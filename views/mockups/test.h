@@ -6,12 +6,12 @@
 class test : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit test(QWidget* parent = nullptr);
     // Where the item icons come from.
     static QString ItemIconFill(int itemId);
 
-protected:
+  protected:
     virtual void InitializeComponent();
     virtual void OnInitialized() {}
 };

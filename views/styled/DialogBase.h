@@ -17,19 +17,19 @@ class DialogMask : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor Background READ Background WRITE setBackground)
 
-public:
+  public:
     explicit DialogMask(QWidget* window);
     QColor Background() const { return background_; }
     void setBackground(const QColor& fill);
 
-signals:
+  signals:
     void MouseDown(QMouseEvent* e);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
 
-private:
+  private:
     QColor background_{0, 0, 0, 0};
 };
 
@@ -37,10 +37,10 @@ private:
 class LoginBox : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit LoginBox(QWidget* parent);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
 };
 
@@ -48,7 +48,7 @@ class DialogBase : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal MarginTop READ MarginTop WRITE setMarginTop)
 
-public:
+  public:
     ~DialogBase() override;
 
     // Both buttons close the dialog; the flag (false from "取消", true from
@@ -63,11 +63,11 @@ public:
     ElButton* confirmButton() const { return confirm_; }
     LoginBox* contentPanel() const { return content_; }
 
-signals:
+  signals:
     // The closing animation ended and the dialog leaves the window.
     void Closed();
 
-protected:
+  protected:
     DialogBase(QWidget* window, qreal panelWidth, qreal contentWidth);
     // Builds the panel's content; called once by the concrete dialog's
     // constructor, which then calls Open.
@@ -80,7 +80,7 @@ protected:
     QWidget* window;
     QPointer<DialogMask> mask;
 
-private:
+  private:
     void place();
 
     qreal marginTop_ = 0;

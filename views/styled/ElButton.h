@@ -17,7 +17,7 @@ class ElButton : public QPushButton {
     // The icon glyph (a character of the icon font), not the caption.
     Q_PROPERTY(QString Text READ Text WRITE setIconText NOTIFY TextChanged)
 
-public:
+  public:
     explicit ElButton(QWidget* parent = nullptr);
     explicit ElButton(const QString& caption, QWidget* parent = nullptr);
 
@@ -33,15 +33,15 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
+  signals:
     void IconPostionChanged();
     void TextChanged();
 
-protected:
+  protected:
     virtual void InitializeComponent();
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     void refreshIcons();
 
     CPF_ElementUI::IconPostion iconPostion_ = CPF_ElementUI::IconPostion::None;

@@ -16,7 +16,7 @@ class SwitchCore : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal MarginLeft READ MarginLeft WRITE setMarginLeft)
 
-public:
+  public:
     explicit SwitchCore(QWidget* parent);
 
     qreal MarginLeft() const;
@@ -27,10 +27,10 @@ public:
     // Places the knob in its parent by its margins (vertically centred).
     void place();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     std::optional<qreal> marginLeft_;
     std::optional<qreal> marginRight_;
 };
@@ -43,7 +43,7 @@ class ElSwitch : public QAbstractButton {
     // The track's colour as drawn now (transitions run on it).
     Q_PROPERTY(QColor Background READ Background WRITE setBackground NOTIFY BackgroundChanged)
 
-public:
+  public:
     explicit ElSwitch(QWidget* parent = nullptr);
 
     QColor OnFill() const { return onFill_; }
@@ -60,7 +60,7 @@ public:
 
     QSize sizeHint() const override { return {50, 24}; }
 
-signals:
+  signals:
     // Raised on every change of the state to on / to off.
     void Checked();
     void Unchecked();
@@ -70,7 +70,7 @@ signals:
     void OffFillChanged();
     void BackgroundChanged();
 
-protected:
+  protected:
     virtual void InitializeComponent();
     virtual void OnChecked();
     virtual void OnUnchecked();
@@ -79,7 +79,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
-private:
+  private:
     void findCore();
     void animate(qreal knobLeft, const QColor& fill);
     void refreshBackground();

@@ -11,13 +11,13 @@ class PlaceholderText : public QLabel {
     Q_OBJECT
     Q_PROPERTY(bool MarginTopAuto READ MarginTopAuto WRITE setMarginTopAuto)
 
-public:
+  public:
     explicit PlaceholderText(QWidget* parent);
     bool MarginTopAuto() const { return marginTopAuto_; }
     void setMarginTopAuto(bool value);
     void place();
 
-private:
+  private:
     bool marginTopAuto_ = false;
 };
 
@@ -25,21 +25,21 @@ class ElTextBox : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString Placeholder READ Placeholder WRITE setPlaceholder NOTIFY PlaceholderChanged)
 
-public:
+  public:
     explicit ElTextBox(QWidget* parent = nullptr);
 
     QString Placeholder() const { return placeholder_->text(); }
     void setPlaceholder(const QString& text);
     PlaceholderText* placeholder() const { return placeholder_; }
 
-signals:
+  signals:
     void PlaceholderChanged();
 
-protected:
+  protected:
     virtual void InitializeComponent();
     void resizeEvent(QResizeEvent* e) override;
 
-private:
+  private:
     PlaceholderText* placeholder_ = nullptr;
 };
 

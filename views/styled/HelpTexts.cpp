@@ -19,7 +19,8 @@ const char* const kGroup = "000000000";
 
 QStringList Opening() {
     return {
-        QStringLiteral("本工具完全免费，没有后门、没有加壳、没有服务器控制，只要客户端接口不变，不更新也能一直使用。"),
+        QStringLiteral("本工具完全免费，没有后门、没有加壳、没有服务器控制，只要客户端接口不变，不"
+                       "更新也能一直使用。"),
         QStringLiteral("为了能在更多的系统上运行，本工具在功能和外观上做了一些取舍。"),
         QStringLiteral("本工具只使用游戏官方公开的接口，不修改任何客户端数据，遵守游戏用户协议。"),
         QStringLiteral("【常用问题解决】"),
@@ -43,9 +44,10 @@ QStringList Closing() {
 QString About() {
     QStringList lines = Opening();
     lines << QStringLiteral("2.启动后查询战绩失败，请重新启动本工具。")
-          << QStringLiteral("3.程序崩溃后，请用启动批处理文件运行，并把目录里留下的日志文件发到用户群。")
-          << QStringLiteral("【其他事】")
-          << QStringLiteral("欢迎关注作者的视频频道，视频地址:") << QString::fromLatin1(kVideo);
+          << QStringLiteral(
+                 "3.程序崩溃后，请用启动批处理文件运行，并把目录里留下的日志文件发到用户群。")
+          << QStringLiteral("【其他事】") << QStringLiteral("欢迎关注作者的视频频道，视频地址:")
+          << QString::fromLatin1(kVideo);
     lines << Closing();
     return Lines(lines);
 }
@@ -53,10 +55,10 @@ QString About() {
 QString Explanation() {
     QStringList lines = Opening();
     lines << QStringLiteral("2.遇到任何问题，请先到网盘查看有没有新版本。")
-          << QStringLiteral("3.程序崩溃后，请用启动批处理文件运行，并把目录里留下的日志文件发到用户群。")
-          << QStringLiteral("【其他】")
-          << QStringLiteral("欢迎关注作者的视频频道，视频地址:") << QString::fromLatin1(kVideo)
-          << QStringLiteral("如果觉得本工具好用，欢迎赞助作者。")
+          << QStringLiteral(
+                 "3.程序崩溃后，请用启动批处理文件运行，并把目录里留下的日志文件发到用户群。")
+          << QStringLiteral("【其他】") << QStringLiteral("欢迎关注作者的视频频道，视频地址:")
+          << QString::fromLatin1(kVideo) << QStringLiteral("如果觉得本工具好用，欢迎赞助作者。")
           << QStringLiteral("赞助方式见“微信赞助”一页，感谢支持。");
     lines << Closing();
     return Lines(lines);
@@ -64,7 +66,8 @@ QString Explanation() {
 
 QString HowTo() {
     return Lines({
-        QStringLiteral("在英雄选择和游戏中会自动查询战绩，点击玩家头像可以查看该玩家的战绩并发送。"),
+        QStringLiteral(
+            "在英雄选择和游戏中会自动查询战绩，点击玩家头像可以查看该玩家的战绩并发送。"),
         QStringLiteral("详细操作步骤请看视频: https://video.example.org/tolvane/guide"),
         QStringLiteral("基础问题排查:"),
         QStringLiteral("1.是否为最新版本。"),
@@ -72,9 +75,11 @@ QString HowTo() {
         QStringLiteral("3.是否以管理员身份运行。"),
         QStringLiteral("进阶问题排查:"),
         QStringLiteral("问: 状态显示“未知状态”怎么办?"),
-        QStringLiteral("答: 有其他程序占用了中转端口，请用群文件里的端口工具查找占用 8681 端口的程序并关闭它。"),
+        QStringLiteral("答: 有其他程序占用了中转端口，请用群文件里的端口工具查找占用 8681 "
+                       "端口的程序并关闭它。"),
         QStringLiteral("问: Windows 7 提示无法定位程序输入点 EventSetinformation 怎么办?"),
-        QStringLiteral("答: 系统缺少更新，请按论坛帖子安装: https://forum.example.org/t/tolvane-win7"),
+        QStringLiteral(
+            "答: 系统缺少更新，请按论坛帖子安装: https://forum.example.org/t/tolvane-win7"),
         QStringLiteral("超级进阶问题:"),
         QStringLiteral("问: 能不能加上某某功能?"),
         QStringLiteral("答: 本工具免费，作者只在业余时间维护；赞助作者可以帮助它继续更新。"),
@@ -82,7 +87,8 @@ QString HowTo() {
 }
 
 QString SponsorFill() {
-    return QStringLiteral("url(http://sponsor.example.org/assets/images/a123.jpg) Clamp UniformToFill");
+    return QStringLiteral(
+        "url(http://sponsor.example.org/assets/images/a123.jpg) Clamp UniformToFill");
 }
 
 }  // namespace HelpTexts

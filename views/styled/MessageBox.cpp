@@ -107,7 +107,8 @@ void MessageBox::Show(QWidget* window, const QString& text) {
     ToastBubble* item = host->CreateMsgShow(text);
     host->stack_.insert(0, item);
     item->setTag(true);
-    connect(item, &ToastBubble::LayoutUpdated, host, [host, item] { host->Item_LayoutUpdated(item); });
+    connect(item, &ToastBubble::LayoutUpdated, host,
+            [host, item] { host->Item_LayoutUpdated(item); });
     connect(item, &ToastBubble::MarginLeftChanged, host, &MessageBox::doLayout);
     connect(item, &ToastBubble::IsMouseOverChanged, host, &MessageBox::doLayout);
     item->show();

@@ -18,7 +18,7 @@ class ToastBubble : public QFrame {
     Q_PROPERTY(QVariant Tag READ Tag WRITE setTag)
     Q_PROPERTY(bool IsMouseOver READ IsMouseOver NOTIFY IsMouseOverChanged)
 
-public:
+  public:
     ToastBubble(const QString& text, QWidget* parent);
 
     QString text() const { return text_; }
@@ -32,19 +32,19 @@ public:
     qreal scale() const { return mouseOver_ ? 1.06 : 1.0; }
     qreal shadowBlur() const;
 
-signals:
+  signals:
     // After every layout pass that placed the bubble.
     void LayoutUpdated();
     void SlideInFinished();
     void IsMouseOverChanged();
     void MarginLeftChanged();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     void setMouseOver(bool over);
 
     QString text_;
@@ -58,7 +58,7 @@ private:
 class MessageBox : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Shows text as a toast on window (UI thread only). Without a window and
     // without a host nothing is shown.
     static void Show(QWidget* window, const QString& text);
@@ -69,7 +69,7 @@ public:
     // Bubbles from top (newest) to bottom.
     QList<ToastBubble*> bubbles() const { return stack_; }
 
-private:
+  private:
     explicit MessageBox(QWidget* window);
     void InitializeComponent();
     void Item_LayoutUpdated(ToastBubble* item);

@@ -81,10 +81,17 @@ void PictureBox::paintEvent(QPaintEvent*) {
     }
     QSizeF size = picture_.size();
     switch (stretch_) {
-    case Stretch::Fill: size = area.size(); break;
-    case Stretch::Uniform: size.scale(area.size(), Qt::KeepAspectRatio); break;
-    case Stretch::UniformToFill: size.scale(area.size(), Qt::KeepAspectRatioByExpanding); break;
-    case Stretch::None: break;
+        case Stretch::Fill:
+            size = area.size();
+            break;
+        case Stretch::Uniform:
+            size.scale(area.size(), Qt::KeepAspectRatio);
+            break;
+        case Stretch::UniformToFill:
+            size.scale(area.size(), Qt::KeepAspectRatioByExpanding);
+            break;
+        case Stretch::None:
+            break;
     }
     QRectF target(QPointF(), size);
     target.moveCenter(area.center());

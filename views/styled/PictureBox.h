@@ -13,7 +13,7 @@ class PictureBox : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Fill READ Fill WRITE setFill NOTIFY FillChanged)
 
-public:
+  public:
     enum class Stretch { None, Fill, Uniform, UniformToFill };
     enum class Shape { Rectangle, Ellipse };
 
@@ -27,15 +27,15 @@ public:
     Stretch stretch() const { return stretch_; }
     void setShape(Shape shape);
 
-signals:
+  signals:
     void FillChanged();
     // The picture was read or fetched (it may be null when that failed).
     void PictureLoaded();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     void load();
 
     QString fill_;

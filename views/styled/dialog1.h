@@ -10,15 +10,15 @@ namespace CPF_ElementUI {
 class dialog1 : public DialogBase {
     Q_OBJECT
 
-public:
+  public:
     // Adds itself over window and opens; it removes itself when closed.
     explicit dialog1(QWidget* window);
     QTextEdit* textBox() const { return text_; }
 
-protected:
+  protected:
     void InitializeComponent() override;
 
-private:
+  private:
     QTextEdit* text_ = nullptr;
 };
 

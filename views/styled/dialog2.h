@@ -16,7 +16,7 @@ namespace CPF_ElementUI {
 class dialog2 : public DialogBase {
     Q_OBJECT
 
-public:
+  public:
     // Adds itself over window and opens; it removes itself when closed.
     explicit dialog2(QWidget* window);
     QTabWidget* tabs() const { return tabs_; }
@@ -24,10 +24,10 @@ public:
     QTextEdit* howToBox() const { return howTo_; }
     Styles::PictureBox* sponsorPanel() const { return sponsor_; }
 
-protected:
+  protected:
     void InitializeComponent() override;
 
-private:
+  private:
     QTabWidget* tabs_ = nullptr;
     QTextEdit* explanation_ = nullptr;
     QTextEdit* howTo_ = nullptr;

@@ -1,11 +1,10 @@
 // Process services from procfs and POSIX calls.
-#include "platform/Win32Api_Process.h"
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
-#include <sys/types.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,11 +14,11 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <linux/close_range.h>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "platform/Win32Api_Process.h"
 #include "text/Utf.h"
 
 namespace Win32Api {
@@ -50,7 +49,8 @@ std::optional<std::string> ProcessNameOf(std::int32_t pid) {
     if (n > 0) {
         std::string_view path(target, static_cast<std::size_t>(n));
         constexpr std::string_view deleted = " (deleted)";
-        if (path.size() > deleted.size() && path.ends_with(deleted)) path.remove_suffix(deleted.size());
+        if (path.size() > deleted.size() && path.ends_with(deleted))
+            path.remove_suffix(deleted.size());
         return BaseName(path);
     }
     auto cmdline = ReadWholeFile(ProcPath(pid, "cmdline"));
@@ -61,7 +61,9 @@ std::optional<std::string> ProcessNameOf(std::int32_t pid) {
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
@@ -76,8 +78,10 @@ void AppendQuoted(std::string& out, std::string_view arg) {
             ++backslashes;
             continue;
         }
-        if (c == '"') out.append(backslashes * 2 + 1, '\\');
-        else out.append(backslashes, '\\');
+        if (c == '"')
+            out.append(backslashes * 2 + 1, '\\');
+        else
+            out.append(backslashes, '\\');
         backslashes = 0;
         out += c;
     }
@@ -136,7 +140,8 @@ std::vector<Process> GetProcessesByName(std::string_view name, bool ignoreCase) 
     if (DIR* dir = opendir("/proc")) {
         while (dirent* e = readdir(dir)) {
             const char* s = e->d_name;
-            if (!*s || !std::all_of(s, s + std::strlen(s), [](char c) { return c >= '0' && c <= '9'; }))
+            if (!*s ||
+                !std::all_of(s, s + std::strlen(s), [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
             ids.push_back(static_cast<std::int32_t>(std::strtol(s, nullptr, 10)));
         }
@@ -220,7 +225,9 @@ bool Kill(const Process& process) {
     return WaitGone(process.Id, std::chrono::milliseconds(2000));
 }
 
-bool HasExited(const Process& process) { return Gone(process.Id); }
+bool HasExited(const Process& process) {
+    return Gone(process.Id);
+}
 
 std::int32_t Retrieve(const Process& process, std::optional<std::string>& commandLine) {
     commandLine.reset();
@@ -324,8 +331,8 @@ std::vector<std::string> CommandLineToArgs(const std::optional<std::string>& com
 
 namespace Win32Native {
 
-bool ReadProcessMemoryBytes(ProcessHandle process, std::uint64_t address, void* buffer, std::size_t size,
-                            std::size_t& bytesRead) {
+bool ReadProcessMemoryBytes(ProcessHandle process, std::uint64_t address, void* buffer,
+                            std::size_t size, std::size_t& bytesRead) {
     bytesRead = 0;
     iovec local{buffer, size};
     iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), size};

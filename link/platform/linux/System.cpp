@@ -1,5 +1,3 @@
-#include "platform/Win32Api_System.h"
-
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -8,11 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Win32Api_System.h"
 #include "text/Utf.h"
 
 namespace Win32Api {
 
-long CurrentProcessId() { return static_cast<long>(getpid()); }
+long CurrentProcessId() {
+    return static_cast<long>(getpid());
+}
 
 FileRead ReadRegularFile(const std::filesystem::path& file) {
     FileRead out;
@@ -83,7 +84,8 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 // Any other charset through iconv; none when iconv does not know it.
-std::optional<std::string> FromCharset(const std::uint8_t* p, std::size_t n, const std::string& charset) {
+std::optional<std::string> FromCharset(const std::uint8_t* p, std::size_t n,
+                                       const std::string& charset) {
     iconv_t cd = iconv_open("UTF-8", charset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string out;

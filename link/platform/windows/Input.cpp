@@ -118,8 +118,8 @@ std::string GetSysErrMsg(std::int32_t errCode) {
     if (buffer) {
         // With an allocated buffer the size is a minimum; the text is cut to it.
         std::size_t units = size < 255 ? size : 255;
-        text = lol::Utf16ToUtf8(
-            std::u16string_view(reinterpret_cast<const char16_t*>(buffer), units));
+        text =
+            lol::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), units));
         ::LocalFree(buffer);
     }
     return text;

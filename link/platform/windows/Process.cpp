@@ -5,9 +5,12 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// windows.h first: the other two need its types.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+// clang-format on
 
 #include <algorithm>
 #include <system_error>
@@ -26,15 +29,17 @@ namespace Win32Api {
 namespace Win32Native {
 
 // ntdll's query, looked up at run time (no import library needed).
-using NtQueryInformationProcessFn = LONG(WINAPI*)(HANDLE ProcessHandle, ULONG ProcessInformationClass,
-                                                  PVOID ProcessInformation, ULONG ProcessInformationLength,
+using NtQueryInformationProcessFn = LONG(WINAPI*)(HANDLE ProcessHandle,
+                                                  ULONG ProcessInformationClass,
+                                                  PVOID ProcessInformation,
+                                                  ULONG ProcessInformationLength,
                                                   PULONG ReturnLength);
 
 NtQueryInformationProcessFn NtQueryInformationProcess() {
     static const NtQueryInformationProcessFn fn = [] {
         HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll ? reinterpret_cast<NtQueryInformationProcessFn>(
-                           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))
+        return ntdll ? reinterpret_cast<NtQueryInformationProcessFn>(reinterpret_cast<void*>(
+                           GetProcAddress(ntdll, "NtQueryInformationProcess")))
                      : nullptr;
     }();
     return fn;
@@ -68,7 +73,9 @@ struct Handle {
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
@@ -76,7 +83,8 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
 
 // The process name as Windows tools show it: the image name without ".exe".
 std::string ShortName(std::string image) {
-    if (image.size() > 4 && EqualsAsciiNoCase(std::string_view(image).substr(image.size() - 4), ".exe"))
+    if (image.size() > 4 &&
+        EqualsAsciiNoCase(std::string_view(image).substr(image.size() - 4), ".exe"))
         image.resize(image.size() - 4);
     return image;
 }
@@ -139,9 +147,11 @@ std::vector<Process> GetProcessesByName(std::string_view name, bool ignoreCase) 
     for (BOOL ok = Process32FirstW(snap.h, &entry); ok; ok = Process32NextW(snap.h, &entry)) {
         std::string processName = ShortName(Utf8(entry.szExeFile, wcslen(entry.szExeFile)));
         if (ignoreCase ? EqualsAsciiNoCase(processName, name) : processName == name)
-            found.push_back(Process{static_cast<std::int32_t>(entry.th32ProcessID), std::move(processName)});
+            found.push_back(
+                Process{static_cast<std::int32_t>(entry.th32ProcessID), std::move(processName)});
     }
-    std::sort(found.begin(), found.end(), [](const Process& a, const Process& b) { return a.Id < b.Id; });
+    std::sort(found.begin(), found.end(),
+              [](const Process& a, const Process& b) { return a.Id < b.Id; });
     return found;
 }
 
@@ -158,8 +168,8 @@ std::optional<Process> Start(const std::string& fileName, const std::vector<std:
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        dir.empty() ? nullptr : dir.c_str(), &si, &pi))
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi))
         return std::nullopt;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -182,12 +192,14 @@ bool Kill(const Process& process) {
     return WaitForSingleObject(h.h, 2000) == WAIT_OBJECT_0;
 }
 
-bool HasExited(const Process& process) { return WaitExit(static_cast<DWORD>(process.Id), 0); }
+bool HasExited(const Process& process) {
+    return WaitExit(static_cast<DWORD>(process.Id), 0);
+}
 
 std::int32_t Retrieve(const Process& process, std::optional<std::string>& commandLine) {
     commandLine.reset();
-    Handle h(OpenProcess(Win32Native::PROCESS_QUERY_INFORMATION | Win32Native::PROCESS_VM_READ, FALSE,
-                         static_cast<DWORD>(process.Id)));
+    Handle h(OpenProcess(Win32Native::PROCESS_QUERY_INFORMATION | Win32Native::PROCESS_VM_READ,
+                         FALSE, static_cast<DWORD>(process.Id)));
     if (!h) return -1;
     auto handle = reinterpret_cast<Win32Native::ProcessHandle>(h.h);
 
@@ -195,8 +207,8 @@ std::int32_t Retrieve(const Process& process, std::optional<std::string>& comman
     std::vector<std::uint8_t> info(sizeof(Win32Native::ProcessBasicInformation));
     auto query = Win32Native::NtQueryInformationProcess();
     ULONG returned = 0;
-    if (!query || query(h.h, Win32Native::PROCESS_BASIC_INFORMATION, info.data(), static_cast<ULONG>(info.size()),
-                        &returned) != 0)
+    if (!query || query(h.h, Win32Native::PROCESS_BASIC_INFORMATION, info.data(),
+                        static_cast<ULONG>(info.size()), &returned) != 0)
         return -2;
     Win32Native::ProcessBasicInformation pbi;
     std::memcpy(&pbi, info.data(), sizeof pbi);
@@ -209,7 +221,8 @@ std::int32_t Retrieve(const Process& process, std::optional<std::string>& comman
 
     std::vector<std::uint8_t> text(parameters.CommandLine.MaximumLength);
     std::size_t read = 0;
-    if (!Win32Native::ReadProcessMemoryBytes(handle, parameters.CommandLine.Buffer, text.data(), text.size(), read))
+    if (!Win32Native::ReadProcessMemoryBytes(handle, parameters.CommandLine.Buffer, text.data(),
+                                             text.size(), read))
         return -6;
     commandLine = Win32Native::CommandLineFromBuffer(text.data(), read);
     return 0;
@@ -221,7 +234,9 @@ std::vector<std::string> CommandLineToArgs(const std::optional<std::string>& com
     std::wstring wide = Wide(*commandLine);
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &argc);
-    if (!argv) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CommandLineToArgvW");
+    if (!argv)
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "CommandLineToArgvW");
     for (int i = 0; i < argc; ++i) args.push_back(Utf8(argv[i], wcslen(argv[i])));
     LocalFree(argv);
     return args;
@@ -229,11 +244,12 @@ std::vector<std::string> CommandLineToArgs(const std::optional<std::string>& com
 
 namespace Win32Native {
 
-bool ReadProcessMemoryBytes(ProcessHandle process, std::uint64_t address, void* buffer, std::size_t size,
-                            std::size_t& bytesRead) {
+bool ReadProcessMemoryBytes(ProcessHandle process, std::uint64_t address, void* buffer,
+                            std::size_t size, std::size_t& bytesRead) {
     SIZE_T read = 0;
     BOOL ok = ::ReadProcessMemory(reinterpret_cast<HANDLE>(process),
-                                  reinterpret_cast<LPCVOID>(static_cast<std::uintptr_t>(address)), buffer, size, &read);
+                                  reinterpret_cast<LPCVOID>(static_cast<std::uintptr_t>(address)),
+                                  buffer, size, &read);
     bytesRead = static_cast<std::size_t>(read);
     return ok != FALSE;
 }

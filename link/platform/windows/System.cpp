@@ -13,7 +13,9 @@
 
 namespace Win32Api {
 
-long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+long CurrentProcessId() {
+    return static_cast<long>(GetCurrentProcessId());
+}
 
 FileRead ReadRegularFile(const std::filesystem::path& file) {
     FileRead out;
@@ -73,29 +75,35 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 // Any other charset through the Windows code pages; none when unknown.
-std::optional<std::string> FromCharset(const std::uint8_t* p, std::size_t n, const std::string& charset) {
+std::optional<std::string> FromCharset(const std::uint8_t* p, std::size_t n,
+                                       const std::string& charset) {
     static const std::pair<const char*, UINT> pages[] = {
-        {"gbk", 936},          {"gb2312", 936},      {"gb18030", 54936},   {"big5", 950},
-        {"shift_jis", 932},    {"euc-kr", 51949},    {"euc-jp", 20932},    {"iso-8859-1", 28591},
-        {"latin1", 28591},     {"windows-1252", 1252}, {"us-ascii", 20127}, {"utf-32le", 12000},
-        {"koi8-r", 20866},     {"windows-1251", 1251},
+        {"gbk", 936},       {"gb2312", 936},        {"gb18030", 54936},  {"big5", 950},
+        {"shift_jis", 932}, {"euc-kr", 51949},      {"euc-jp", 20932},   {"iso-8859-1", 28591},
+        {"latin1", 28591},  {"windows-1252", 1252}, {"us-ascii", 20127}, {"utf-32le", 12000},
+        {"koi8-r", 20866},  {"windows-1251", 1251},
     };
     std::string name = lol::AsciiLower(charset);
     UINT page = 0;
     for (auto& [n2, cp] : pages)
         if (name == n2) page = cp;
-    if (page == 0 || n == 0) return page == 0 ? std::nullopt : std::optional<std::string>(std::string());
+    if (page == 0 || n == 0)
+        return page == 0 ? std::nullopt : std::optional<std::string>(std::string());
     if (page == 12000) {
         std::string out;
         for (std::size_t i = 0; i + 3 < n; i += 4)
-            lol::AppendUtf8(out, static_cast<char32_t>(p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | (p[i + 3] << 24)));
+            lol::AppendUtf8(out, static_cast<char32_t>(p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) |
+                                                       (p[i + 3] << 24)));
         return out;
     }
-    int wn = MultiByteToWideChar(page, 0, reinterpret_cast<const char*>(p), static_cast<int>(n), nullptr, 0);
+    int wn = MultiByteToWideChar(page, 0, reinterpret_cast<const char*>(p), static_cast<int>(n),
+                                 nullptr, 0);
     if (wn <= 0) return std::nullopt;
     std::wstring w(static_cast<std::size_t>(wn), L'\0');
-    MultiByteToWideChar(page, 0, reinterpret_cast<const char*>(p), static_cast<int>(n), w.data(), wn);
-    return lol::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size()));
+    MultiByteToWideChar(page, 0, reinterpret_cast<const char*>(p), static_cast<int>(n), w.data(),
+                        wn);
+    return lol::Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size()));
 }
 
 }  // namespace Win32Api

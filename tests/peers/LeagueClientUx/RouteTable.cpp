@@ -1,11 +1,11 @@
 #include "RouteTable.h"
 
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 using nlohmann::json;
@@ -62,13 +62,16 @@ std::vector<RouteTable::Route> RouteTable::Parse(const std::string& text) {
         Route route;
         route.method = r.value("method", std::string("*"));
         if (r.contains("path")) route.path = r.at("path").get<std::string>();
-        if (r.contains("path_regex")) route.pathRegex.emplace(r.at("path_regex").get<std::string>());
+        if (r.contains("path_regex"))
+            route.pathRegex.emplace(r.at("path_regex").get<std::string>());
         if (r.contains("query")) route.query = r.at("query").get<std::string>();
         for (const json& a : r.value("responses", json::array())) {
             Response resp;
             resp.status = a.value("status", 200);
-            if (a.contains("body")) resp.body = a.at("body").get<std::string>();
-            else if (a.contains("body_json")) resp.body = a.at("body_json").dump();
+            if (a.contains("body"))
+                resp.body = a.at("body").get<std::string>();
+            else if (a.contains("body_json"))
+                resp.body = a.at("body_json").dump();
             if (a.contains("body_file")) resp.bodyFile = a.at("body_file").get<std::string>();
             resp.repeat = std::max(1, a.value("repeat", 1));
             resp.delayMs = a.value("delay_ms", 0);
@@ -85,7 +88,8 @@ std::vector<RouteTable::Route> RouteTable::Parse(const std::string& text) {
     return routes;
 }
 
-std::optional<RouteTable::Answer> RouteTable::answer(const std::string& method, const std::string& path,
+std::optional<RouteTable::Answer> RouteTable::answer(const std::string& method,
+                                                     const std::string& path,
                                                      const std::string& query) {
     Response chosen;
     {
@@ -112,8 +116,8 @@ std::optional<RouteTable::Answer> RouteTable::answer(const std::string& method, 
             n -= resp.repeat;
         }
     }
-    Answer out{chosen.status, chosen.body.value_or(""), chosen.contentType, chosen.delayMs,
-               chosen.truncateAfter, chosen.dripMs};
+    Answer out{chosen.status,  chosen.body.value_or(""), chosen.contentType,
+               chosen.delayMs, chosen.truncateAfter,     chosen.dripMs};
     if (chosen.bodyRepeat) {
         const auto& [text, count] = *chosen.bodyRepeat;
         out.body.clear();
@@ -123,7 +127,8 @@ std::optional<RouteTable::Answer> RouteTable::answer(const std::string& method, 
     if (chosen.bodyFile) {
         auto bytes = ReadFile(dir_ / *chosen.bodyFile);
         if (!bytes) {
-            std::fprintf(stderr, "LeagueClientUx: missing body_file %s\n", chosen.bodyFile->c_str());
+            std::fprintf(stderr, "LeagueClientUx: missing body_file %s\n",
+                         chosen.bodyFile->c_str());
             return Answer{500, "missing body_file " + *chosen.bodyFile, "text/plain", 0, -1, 0};
         }
         out.body = std::move(*bytes);

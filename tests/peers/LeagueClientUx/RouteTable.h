@@ -10,7 +10,7 @@
 
 // The scripted answers of one scenario folder (DIR/routes.json).
 class RouteTable {
-public:
+  public:
     struct Answer {
         int status = 200;
         std::string body;
@@ -24,9 +24,10 @@ public:
 
     // Re-reads routes.json when the file changed since the last read. The
     // answer comes from the first matching route, none when no route matches.
-    std::optional<Answer> answer(const std::string& method, const std::string& path, const std::string& query);
+    std::optional<Answer> answer(const std::string& method, const std::string& path,
+                                 const std::string& query);
 
-private:
+  private:
     struct Response {
         int status = 200;
         std::optional<std::string> body;

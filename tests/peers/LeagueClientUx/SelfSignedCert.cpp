@@ -40,7 +40,8 @@ void SelfSignedCert::Make(SelfSignedCert& out) {
 
     X509_NAME* name = X509_get_subject_name(out.cert);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("Tolvane test peer"), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>("Tolvane test peer"), -1, -1,
+                               0);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(out.cert, name);

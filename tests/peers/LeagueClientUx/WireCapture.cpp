@@ -44,7 +44,8 @@ extern "C" int SSL_read(SSL* ssl, void* buf, int num) {
     if (n > 0 && g_enabled.load(std::memory_order_relaxed)) {
         std::lock_guard lock(g_mutex);
         std::string& kept = g_bytes[ssl];
-        if (kept.size() < kMaxKept) kept.append(static_cast<const char*>(buf), static_cast<size_t>(n));
+        if (kept.size() < kMaxKept)
+            kept.append(static_cast<const char*>(buf), static_cast<size_t>(n));
     }
     return n;
 }
@@ -59,9 +60,12 @@ extern "C" void SSL_free(SSL* ssl) {
 
 namespace wire {
 
-void Enable() { g_enabled = true; }
+void Enable() {
+    g_enabled = true;
+}
 
-std::optional<HeaderList> TakeHeaders(const SSL* ssl, const std::string& method, const std::string& target) {
+std::optional<HeaderList> TakeHeaders(const SSL* ssl, const std::string& method,
+                                      const std::string& target) {
     std::string bytes;
     {
         std::lock_guard lock(g_mutex);

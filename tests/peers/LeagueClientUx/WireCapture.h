@@ -20,6 +20,7 @@ void Enable();
 // The header lines of the request on `ssl` whose request line is
 // "<method> <target> HTTP/..", in wire order; none when the bytes were not seen.
 // Clears what was kept for the connection.
-std::optional<HeaderList> TakeHeaders(const SSL* ssl, const std::string& method, const std::string& target);
+std::optional<HeaderList> TakeHeaders(const SSL* ssl, const std::string& method,
+                                      const std::string& target);
 
 }  // namespace wire

@@ -1,13 +1,8 @@
 // A stand-in for the game client's user-interface process: it takes the
 // real client's command line, serves scripted answers over HTTPS on the
 // loopback address and logs every request it receives.
-#include "RouteTable.h"
-#include "SelfSignedCert.h"
-#include "WireCapture.h"
-
 #include <httplib.h>
 #include <netinet/in.h>
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -21,8 +16,13 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+
+#include "RouteTable.h"
+#include "SelfSignedCert.h"
+#include "WireCapture.h"
 
 using nlohmann::json;
 
@@ -47,7 +47,8 @@ bool TakeArg(const std::string& arg, const char* name, std::string& out) {
 std::string Base64(const std::string& in) {
     std::string out(4 * ((in.size() + 2) / 3), '\0');
     int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
+                            reinterpret_cast<const unsigned char*>(in.data()),
+                            static_cast<int>(in.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -61,7 +62,7 @@ std::string ErrorBody(int status, const char* message) {
 }
 
 class RequestLog {
-public:
+  public:
     bool open(const std::string& file) {
         out_ = std::fopen(file.c_str(), "ab");
         return out_ != nullptr;
@@ -81,13 +82,14 @@ public:
         // "body" is text; the exact bytes go alongside for bodies that are not UTF-8.
         line["body_base64"] = Base64(req.body);
         line["status"] = status;
-        std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        std::string text =
+            line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         std::lock_guard lock(mutex_);
         std::fwrite(text.data(), 1, text.size(), out_);
         std::fflush(out_);
     }
 
-private:
+  private:
     std::FILE* out_ = nullptr;
     std::mutex mutex_;
 };
@@ -112,8 +114,9 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         // Real-client arguments other than these two are accepted and ignored.
         TakeArg(a, "--app-port=", opt.port) || TakeArg(a, "--remoting-auth-token=", opt.token) ||
-            TakeArg(a, "--scenario=", opt.scenario) || TakeArg(a, "--request-log=", opt.requestLog) ||
-            TakeArg(a, "--mode=", opt.mode) || TakeArg(a, "--cert-file=", opt.certFile);
+            TakeArg(a, "--scenario=", opt.scenario) ||
+            TakeArg(a, "--request-log=", opt.requestLog) || TakeArg(a, "--mode=", opt.mode) ||
+            TakeArg(a, "--cert-file=", opt.certFile);
     }
     if (opt.scenario.empty()) {
         std::fprintf(stderr, "LeagueClientUx: --scenario=DIR is required\n");
@@ -192,8 +195,8 @@ int main(int argc, char** argv) {
         }
         // httplib adds these for the handler; they never were on the wire.
         std::erase_if(headers, [](const auto& h) {
-            return h.first == "REMOTE_ADDR" || h.first == "REMOTE_PORT" || h.first == "LOCAL_ADDR" ||
-                   h.first == "LOCAL_PORT";
+            return h.first == "REMOTE_ADDR" || h.first == "REMOTE_PORT" ||
+                   h.first == "LOCAL_ADDR" || h.first == "LOCAL_PORT";
         });
         // Bodies go out exactly as scripted, never compressed.
         const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
@@ -209,15 +212,20 @@ int main(int argc, char** argv) {
                 // pieces, and stops early when it is to be cut short.
                 auto body = std::make_shared<std::string>(std::move(a->body));
                 const auto total = body->size();
-                const auto limit = a->truncateAfter >= 0 ? std::min<size_t>(total, size_t(a->truncateAfter)) : total;
+                const auto limit = a->truncateAfter >= 0
+                                       ? std::min<size_t>(total, size_t(a->truncateAfter))
+                                       : total;
                 const int dripMs = a->dripMs;
-                res.set_content_provider(total, a->contentType, [body, limit, dripMs](size_t offset, size_t,
-                                                                                       httplib::DataSink& sink) {
-                    if (offset >= limit) return false;
-                    if (dripMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(dripMs));
-                    const size_t piece = std::min<size_t>(limit - offset, dripMs > 0 ? 64 : 65536);
-                    return sink.write(body->data() + offset, piece);
-                });
+                res.set_content_provider(
+                    total, a->contentType,
+                    [body, limit, dripMs](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset >= limit) return false;
+                        if (dripMs > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(dripMs));
+                        const size_t piece =
+                            std::min<size_t>(limit - offset, dripMs > 0 ? 64 : 65536);
+                        return sink.write(body->data() + offset, piece);
+                    });
             } else {
                 res.set_content(a->body, a->contentType.c_str());
             }
@@ -267,7 +275,8 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (listening) _exit(0);
     });
-    std::fprintf(stderr, "LeagueClientUx: %s mode on https://127.0.0.1:%d\n", opt.mode.c_str(), port);
+    std::fprintf(stderr, "LeagueClientUx: %s mode on https://127.0.0.1:%d\n", opt.mode.c_str(),
+                 port);
     server.listen_after_bind();
     listening = false;
     // listen can also end without a signal (socket error): wake the watcher.
