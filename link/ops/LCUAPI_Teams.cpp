@@ -37,6 +37,9 @@ struct Asking {
     lol::Bytes Head(const std::string& id) { return picture(id); }
     std::vector<Matchobject> Games(const std::string& id) { return LOL_FindRecord(id); }
 };
+// clang before 17 deduces no aggregate's arguments by itself.
+template <class Picture>
+Asking(Picture) -> Asking<Picture>;
 
 // The same lookups, already made at once: each hands back its result or
 // raises its error, and writes its log lines, when the query comes to it.
