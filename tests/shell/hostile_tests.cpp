@@ -75,7 +75,7 @@ std::string RawGet(const std::string& target) {
     std::string answer;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
         std::string request =
-            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:8681\r\nConnection: close\r\n\r\n";
         [[maybe_unused]] auto sent = ::send(fd, request.data(), request.size(), 0);
         char buffer[4096];
         for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
