@@ -13,14 +13,6 @@ char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
-
 bool InList(std::string_view name, std::string_view commaList) {
     while (!commaList.empty()) {
         size_t comma = commaList.find(',');
@@ -97,6 +89,35 @@ std::string Whole(int status, std::string_view contentType, std::string_view ext
 
 }  // namespace
 
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+bool HasHeader(const Outbound& request, std::string_view name) {
+    for (const auto& [key, value] : request.headers) {
+        if (SameName(key, name)) return true;
+    }
+    return false;
+}
+
+bool CarriesContent(std::string_view method) {
+    for (std::string_view bare : {"GET", "HEAD", "DELETE", "OPTIONS", "TRACE", "CONNECT"}) {
+        if (method == bare) return false;
+    }
+    return true;
+}
+
+std::string_view TargetOf(const Outbound& request) {
+    std::string_view url = request.url;
+    constexpr std::string_view scheme = "https://";
+    std::size_t slash = url.find('/', scheme.size());
+    return slash == std::string_view::npos ? std::string_view() : url.substr(slash);
+}
+
 std::string ForwardHead(long long length, bool close) {
     return Head(404, kForwardType, "", length, close);
 }
@@ -143,6 +164,7 @@ Decision Route(Request&& request, std::atomic<int>& clientPort) {
     decision.forward = true;
     Outbound& out = decision.outbound;
     out.method = std::move(request.method);
+    out.port = port;
     out.url = std::move(*url);
     std::vector<std::string_view> connectionLists;
     for (const auto& [name, value] : request.headers) {

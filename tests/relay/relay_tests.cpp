@@ -686,8 +686,8 @@ TEST_F(RelayTest, AnUpstreamThatChoosesHttp2IsServedOverHttp2FromThenOn) {
                   "\"over h2\"")
             << i;
     EXPECT_EQ(upstream.requests(), 4);
-    // h2 is picked in the first handshake: no connection is wasted on learning it.
-    EXPECT_EQ(upstream.silentConnections(), 0);
+    // Learning h2 costs the one handshake in which the client chose it.
+    EXPECT_EQ(upstream.silentConnections(), 1);
     EXPECT_EQ(Output(), "");
 }
 
