@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -21,6 +22,7 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kDrainLimit = 64 * 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{1};
 constexpr std::chrono::seconds kTick{1};
+constexpr int kInlineDepth = 8;
 
 }  // namespace
 
@@ -42,6 +44,8 @@ int Connection::Open() {
 }
 
 void Connection::Start() {
+    boost::system::error_code ignored;
+    socket_.non_blocking(true, ignored);
     Tick();
     WaitForRequest();
 }
@@ -215,12 +219,42 @@ void Connection::OnUpstream() {
     }
 }
 
+template <class Buffers>
+bool Connection::WriteNow(Buffers& buffers) {
+    // The answer goes out at once when the socket takes it, without a trip
+    // through the event loop; a deep run of pipelined requests answered
+    // here does not grow the stack without end.
+    if (inlineDepth_ >= kInlineDepth) return false;
+    boost::system::error_code ec;
+    std::size_t n = socket_.write_some(buffers, ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return false;
+    if (ec) {
+        Shut();
+        return true;
+    }
+    for (auto& b : buffers) {
+        std::size_t step = std::min(n, b.size());
+        b += step;
+        n -= step;
+    }
+    return false;
+}
+
 void Connection::Write(std::string answer) {
     writing_ = true;
     out_ = std::move(answer);
     Expect(Wait::Progress);
+    std::array<asio::const_buffer, 1> buffers{asio::buffer(out_)};
+    if (WriteNow(buffers) || buffers[0].size() == 0) {
+        writing_ = false;
+        if (!socket_.is_open()) return;
+        ++inlineDepth_;
+        Finish();
+        --inlineDepth_;
+        return;
+    }
     asio::async_write(
-        socket_, asio::buffer(out_),
+        socket_, buffers,
         [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
             self->writing_ = false;
             if (ec) {
@@ -244,18 +278,28 @@ void Connection::WriteBody(std::string prefix, std::string bytes) {
     std::array<asio::const_buffer, 3> buffers{asio::buffer(out_), asio::buffer(outBody_),
                                               asio::buffer(kChunkEnd.data(), chunked_ ? 2 : 0)};
     Expect(Wait::Progress);
-    asio::async_write(
-        socket_, buffers,
-        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-            self->writing_ = false;
-            self->outBody_.clear();
-            if (ec) {
-                self->transfer_.reset();
-                self->Shut();
-                return;
-            }
-            self->OnUpstream();
-        });
+    auto after = [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+        self->writing_ = false;
+        self->outBody_.clear();
+        if (ec) {
+            self->transfer_.reset();
+            self->Shut();
+            return;
+        }
+        self->OnUpstream();
+    };
+    bool failed = WriteNow(buffers);
+    if (failed) {
+        after(asio::error::broken_pipe, 0);
+        return;
+    }
+    if (asio::buffer_size(buffers) == 0) {
+        ++inlineDepth_;
+        after({}, 0);
+        --inlineDepth_;
+        return;
+    }
+    asio::async_write(socket_, buffers, std::move(after));
 }
 
 void Connection::Finish() {

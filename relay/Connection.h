@@ -35,6 +35,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void Handle(Request request);
     void OnUpstream();
     void Write(std::string answer);
+    // Writes what the socket takes now, leaving the rest in `buffers`; true
+    // when the connection failed.
+    template <class Buffers>
+    bool WriteNow(Buffers& buffers);
     void WriteBody(std::string prefix, std::string bytes);
     void Finish();
     void Close();  // after an answer: lets the caller read it first
@@ -57,6 +61,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::shared_ptr<Transfer> transfer_;
     std::string out_, outBody_;
     std::size_t drained_ = 0;
+    int inlineDepth_ = 0;
     bool headTimed_ = false;
     bool continued_ = false;  // "100 Continue" sent for this request
     bool keepAlive_ = true;

@@ -1,8 +1,10 @@
 #include "Http1Connection.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ssl/error.hpp>
+#include <openssl/err.h>
+
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <cstring>
 
 #include "Limits.h"
 #include "Routing.h"
@@ -13,8 +15,9 @@ namespace {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
+using boost::system::error_code;
 
-constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kOpenChunk = 16 * 1024;
 
 // The request as a plain HTTP/1.1 client sends it: Host first, then the
 // caller's headers in its order, then the body's length.
@@ -37,52 +40,142 @@ std::string RequestBytes(const Outbound& out) {
 
 }  // namespace
 
-Http1Connection::Http1Connection(asio::io_context& loop, asio::ssl::context& tls, int port)
-    : stream_(loop, tls), openTimer_(loop), port_(port) {}
+Http1Connection::Http1Connection(asio::io_context& loop, SSL_CTX* tls, int port)
+    : socket_(loop), openTimer_(loop), port_(port) {
+    ssl_ = SSL_new(tls);
+    if (!ssl_) return;
+    sealedIn_ = BIO_new(BIO_s_mem());
+    sealedOut_ = BIO_new(BIO_s_mem());
+    if (!sealedIn_ || !sealedOut_) {
+        BIO_free(sealedIn_);
+        BIO_free(sealedOut_);
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+        return;
+    }
+    // An empty input means "wait for more", not the end of the stream.
+    BIO_set_mem_eof_return(sealedIn_, -1);
+    SSL_set_bio(ssl_, sealedIn_, sealedOut_);  // owned by ssl_ from here
+    SSL_set_connect_state(ssl_);
+}
+
+Http1Connection::~Http1Connection() {
+    if (ssl_) SSL_free(ssl_);
+}
+
+std::string Http1Connection::TlsError(int result) {
+    int kind = SSL_get_error(ssl_, result);
+    unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code != 0) {
+        char text[256];
+        ERR_error_string_n(code, text, sizeof text);
+        return text;
+    }
+    return "TLS error " + std::to_string(kind);
+}
+
+template <class Then>
+void Http1Connection::SendSealed(Then then) {
+    std::size_t pending = BIO_ctrl_pending(sealedOut_);
+    if (pending == 0) {
+        then(error_code());
+        return;
+    }
+    sealed_.resize(pending);
+    BIO_read(sealedOut_, sealed_.data(), static_cast<int>(pending));
+    error_code ec;
+    std::size_t n = socket_.write_some(asio::buffer(sealed_), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        ec = {};
+        n = 0;
+    }
+    if (ec || n == sealed_.size()) {
+        then(ec);
+        return;
+    }
+    asio::async_write(socket_, asio::buffer(sealed_.data() + n, sealed_.size() - n),
+                      [self = shared_from_this(), then = std::move(then)](
+                          const error_code& ec, std::size_t) mutable { then(ec); });
+}
+
+template <class Then>
+void Http1Connection::ReadSealed(Then then) {
+    socket_.async_read_some(asio::buffer(raw_), [self = shared_from_this(), then = std::move(then)](
+                                                    const error_code& ec, std::size_t n) mutable {
+        if (!ec) BIO_write(self->sealedIn_, self->raw_.data(), static_cast<int>(n));
+        then(ec);
+    });
+}
 
 void Http1Connection::Open(Opened done) {
-    auto self = shared_from_this();
+    opened_ = std::move(done);
+    if (!ssl_) {
+        asio::post(socket_.get_executor(),
+                   [self = shared_from_this()] { self->OpenFailed("TLS setup failed"); });
+        return;
+    }
     openTimer_.expires_after(std::chrono::milliseconds(kUpstreamConnectMs));
-    openTimer_.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+    openTimer_.async_wait([weak = weak_from_this()](const error_code& ec) {
         auto self = weak.lock();
         if (ec || !self) return;
         self->expired_ =
             "Connection timed out after " + std::to_string(kUpstreamConnectMs) + " milliseconds";
-        boost::system::error_code ignored;
-        self->stream_.lowest_layer().close(ignored);
+        error_code ignored;
+        self->socket_.close(ignored);
     });
     tcp::endpoint to(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port_));
-    stream_.lowest_layer().async_connect(
-        to, [self, done = std::move(done)](const boost::system::error_code& ec) mutable {
-            if (ec) {
-                self->openTimer_.cancel();
-                done(self->expired_.empty() ? "Failed to connect to 127.0.0.1 port " +
-                                                  std::to_string(self->port_) + ": " + ec.message()
-                                            : self->expired_,
-                     false);
-                return;
-            }
-            boost::system::error_code ignored;
-            self->stream_.lowest_layer().set_option(tcp::no_delay(true), ignored);
-            self->stream_.async_handshake(
-                asio::ssl::stream_base::client,
-                [self, done = std::move(done)](const boost::system::error_code& ec) {
-                    self->openTimer_.cancel();
-                    if (ec) {
-                        done(self->expired_.empty()
-                                 ? "TLS handshake with 127.0.0.1 port " +
-                                       std::to_string(self->port_) + " failed: " + ec.message()
-                                 : self->expired_,
-                             false);
-                        return;
-                    }
-                    const unsigned char* chosen = nullptr;
-                    unsigned int length = 0;
-                    SSL_get0_alpn_selected(self->stream_.native_handle(), &chosen, &length);
-                    bool http2 = length == 2 && chosen[0] == 'h' && chosen[1] == '2';
-                    done({}, http2);
-                });
-        });
+    socket_.async_connect(to, [self = shared_from_this()](const error_code& ec) {
+        if (ec) {
+            self->OpenFailed("Failed to connect to 127.0.0.1 port " + std::to_string(self->port_) +
+                             ": " + ec.message());
+            return;
+        }
+        error_code ignored;
+        self->socket_.set_option(tcp::no_delay(true), ignored);
+        self->socket_.non_blocking(true, ignored);
+        self->Shake();
+    });
+}
+
+void Http1Connection::Shake() {
+    ERR_clear_error();
+    int result = SSL_do_handshake(ssl_);
+    if (result != 1 && SSL_get_error(ssl_, result) != SSL_ERROR_WANT_READ) {
+        OpenFailed("TLS handshake with 127.0.0.1 port " + std::to_string(port_) +
+                   " failed: " + TlsError(result));
+        return;
+    }
+    bool shaken = result == 1;
+    SendSealed([self = shared_from_this(), shaken](const error_code& ec) {
+        auto failed = [self](const error_code& ec) {
+            self->OpenFailed("TLS handshake with 127.0.0.1 port " + std::to_string(self->port_) +
+                             " failed: " + ec.message());
+        };
+        if (ec) return failed(ec);
+        if (!shaken) {
+            self->ReadSealed([self, failed](const error_code& ec) {
+                if (ec) return failed(ec);
+                self->Shake();
+            });
+            return;
+        }
+        self->openTimer_.cancel();
+        const unsigned char* chosen = nullptr;
+        unsigned int length = 0;
+        SSL_get0_alpn_selected(self->ssl_, &chosen, &length);
+        bool http2 = length == 2 && std::memcmp(chosen, "h2", 2) == 0;
+        Opened opened = std::move(self->opened_);
+        if (opened) opened({}, http2);
+    });
+}
+
+void Http1Connection::OpenFailed(std::string error) {
+    openTimer_.cancel();
+    error_code ignored;
+    socket_.close(ignored);
+    Opened opened = std::move(opened_);
+    if (opened) opened(expired_.empty() ? std::move(error) : expired_, false);
 }
 
 void Http1Connection::Exchange(std::shared_ptr<Transfer> transfer, Answered done) {
@@ -93,41 +186,102 @@ void Http1Connection::Exchange(std::shared_ptr<Transfer> transfer, Answered done
     expired_.clear();
     const Outbound& out = transfer_->Request();
     reader_.Begin(transfer_.get(), out.method == "HEAD");
-    out_ = RequestBytes(out);
-    asio::async_write(
-        stream_, asio::buffer(out_),
-        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-            self->out_.clear();
-            if (ec) {
-                // A kept-alive connection the client has closed.
-                self->End(
-                    self->expired_.empty() ? Outcome::Dead : Outcome::Failed,
-                    self->expired_.empty() ? "Send failure: " + ec.message() : self->expired_);
-                return;
-            }
-            self->ReadMore();
-        });
+    std::string bytes = RequestBytes(out);
+    ERR_clear_error();
+    int result = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+    if (result <= 0) {
+        // Never ended before the caller holds the transfer.
+        asio::post(socket_.get_executor(),
+                   [self = shared_from_this(), error = "TLS: " + TlsError(result)]() mutable {
+                       self->End(Outcome::Failed, std::move(error));
+                   });
+        return;
+    }
+    SendSealed([self = shared_from_this()](const error_code& ec) {
+        if (ec) {
+            // A kept-alive connection the client has closed.
+            bool expired = !self->expired_.empty();
+            self->End(expired ? Outcome::Failed : Outcome::Dead,
+                      expired ? self->expired_ : "Send failure: " + ec.message());
+            return;
+        }
+        self->ReadMore();
+    });
 }
 
 void Http1Connection::ReadMore() {
     paused_ = false;
-    stream_.async_read_some(in_.prepare(kReadChunk),
-                            [self = shared_from_this()](const boost::system::error_code& ec,
-                                                        std::size_t n) { self->OnRead(ec, n); });
+    socket_.async_read_some(asio::buffer(raw_),
+                            [self = shared_from_this()](const error_code& ec, std::size_t n) {
+                                if (ec) {
+                                    self->OnClosed(ec);
+                                    return;
+                                }
+                                BIO_write(self->sealedIn_, self->raw_.data(), static_cast<int>(n));
+                                self->Unseal();
+                            });
 }
 
-void Http1Connection::OnRead(const boost::system::error_code& ec, std::size_t n) {
-    if (!ec) {
+void Http1Connection::Unseal() {
+    for (;;) {
+        ERR_clear_error();
+        auto room = in_.prepare(kOpenChunk);
+        int result = SSL_read(ssl_, room.data(), static_cast<int>(room.size()));
+        if (result <= 0) {
+            int kind = SSL_get_error(ssl_, result);
+            if (kind == SSL_ERROR_WANT_READ) break;
+            if (kind == SSL_ERROR_ZERO_RETURN) {
+                OnClosed(asio::error::eof);  // the client's close_notify
+                return;
+            }
+            End(answered_ ? Outcome::Failed : Outcome::Dead, "TLS: " + TlsError(result));
+            return;
+        }
         answered_ = true;
-        in_.commit(n);
-        Read();
-        return;
+        in_.commit(static_cast<std::size_t>(result));
+        std::size_t used = 0;
+        auto data = in_.data();
+        AnswerReader::Status status =
+            reader_.Feed(static_cast<const char*>(data.data()), data.size(), used);
+        in_.consume(used);
+        if (status == AnswerReader::Status::Malformed) {
+            End(Outcome::Failed, reader_.Error());
+            return;
+        }
+        if (status == AnswerReader::Status::Done) {
+            // Bytes beyond the answer would be read as the next one.
+            bool clean = in_.size() == 0 && BIO_ctrl_pending(sealedIn_) == 0;
+            End(reader_.KeepAlive() && clean ? Outcome::Kept : Outcome::Closed, {});
+            return;
+        }
+        if (transfer_->Full()) {
+            // The caller reads slower than the client sends: wait for it.
+            paused_ = true;
+            transfer_->Pause([weak = weak_from_this()] {
+                auto self = weak.lock();
+                if (!self || !self->paused_) return;
+                self->paused_ = false;
+                self->Unseal();
+            });
+            return;
+        }
     }
+    // What TLS has to say back (a key update) goes first.
+    SendSealed([self = shared_from_this()](const error_code& ec) {
+        if (ec) {
+            self->OnClosed(ec);
+            return;
+        }
+        self->ReadMore();
+    });
+}
+
+void Http1Connection::OnClosed(const error_code& ec) {
     if (!expired_.empty()) {
         End(Outcome::Failed, expired_);
         return;
     }
-    bool closed = ec == asio::error::eof || ec == asio::ssl::error::stream_truncated;
+    bool closed = ec == asio::error::eof;
     if (!answered_) {
         End(Outcome::Dead, closed ? "Empty reply from server" : "Recv failure: " + ec.message());
         return;
@@ -139,38 +293,10 @@ void Http1Connection::OnRead(const boost::system::error_code& ec, std::size_t n)
     End(Outcome::Failed, closed ? reader_.Error() : "Recv failure: " + ec.message());
 }
 
-void Http1Connection::Read() {
-    std::size_t used = 0;
-    auto data = in_.data();
-    AnswerReader::Status status =
-        reader_.Feed(static_cast<const char*>(data.data()), data.size(), used);
-    in_.consume(used);
-    switch (status) {
-        case AnswerReader::Status::Malformed:
-            End(Outcome::Failed, reader_.Error());
-            return;
-        case AnswerReader::Status::Done:
-            // Bytes beyond the answer would be read as the next one.
-            End(reader_.KeepAlive() && in_.size() == 0 ? Outcome::Kept : Outcome::Closed, {});
-            return;
-        case AnswerReader::Status::NeedMore:
-            break;
-    }
-    if (transfer_->Full()) {
-        // The caller reads slower than the client sends: wait for it.
-        paused_ = true;
-        transfer_->Pause([weak = weak_from_this()] {
-            if (auto self = weak.lock(); self && self->paused_) self->ReadMore();
-        });
-        return;
-    }
-    ReadMore();
-}
-
 void Http1Connection::Expire(std::string why) {
     expired_ = std::move(why);
-    boost::system::error_code ignored;
-    stream_.lowest_layer().close(ignored);
+    error_code ignored;
+    socket_.close(ignored);
     // A paused exchange has nothing under way that the close would end.
     if (paused_) End(Outcome::Failed, expired_);
 }
@@ -178,8 +304,8 @@ void Http1Connection::Expire(std::string why) {
 void Http1Connection::End(Outcome outcome, std::string error) {
     paused_ = false;
     if (outcome != Outcome::Kept) {
-        boost::system::error_code ignored;
-        stream_.lowest_layer().close(ignored);
+        error_code ignored;
+        socket_.close(ignored);
     }
     std::shared_ptr<Transfer> transfer = std::move(transfer_);
     Answered done = std::move(done_);

@@ -2,10 +2,15 @@
 // One TLS connection to the game client speaking HTTP/1.1, kept alive for
 // request after request: one request at a time, its answer read straight
 // into the transfer that asked.
+//
+// TLS runs over memory buffers and the socket is written at once where it
+// takes the bytes, so that a request goes out without a trip through the
+// event loop (which is what a forward costs most, measured against nginx).
+#include <openssl/ssl.h>
+
+#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <chrono>
@@ -30,7 +35,10 @@ class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
     using Opened = std::function<void(std::string error, bool http2)>;
     using Answered = std::function<void(Outcome outcome, std::string error)>;
 
-    Http1Connection(boost::asio::io_context& loop, boost::asio::ssl::context& tls, int port);
+    Http1Connection(boost::asio::io_context& loop, SSL_CTX* tls, int port);
+    ~Http1Connection();
+    Http1Connection(const Http1Connection&) = delete;
+    Http1Connection& operator=(const Http1Connection&) = delete;
     int Port() const { return port_; }
 
     // TCP connect and TLS handshake, within their deadline. `http2` when the
@@ -45,19 +53,33 @@ class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
     std::chrono::steady_clock::time_point idleSince;
 
   private:
+    // Sends what TLS has sealed, then runs `then` with the outcome: at once
+    // when the socket takes it all.
+    template <class Then>
+    void SendSealed(Then then);
+    template <class Then>
+    void ReadSealed(Then then);
+    void Shake();
+    void OpenFailed(std::string error);
     void ReadMore();
-    void OnRead(const boost::system::error_code& ec, std::size_t n);
-    void Read();
+    void Unseal();
+    void OnClosed(const boost::system::error_code& ec);
     void End(Outcome outcome, std::string error);
+    std::string TlsError(int result);
 
-    boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream_;
+    boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer openTimer_;
+    SSL* ssl_ = nullptr;
+    BIO* sealedIn_ = nullptr;   // from the client, for TLS to open
+    BIO* sealedOut_ = nullptr;  // sealed by TLS, for the client
     int port_;
-    boost::beast::flat_buffer in_;
+    Opened opened_;
+    std::array<char, 16 * 1024> raw_;
+    std::string sealed_;
+    boost::beast::flat_buffer in_;  // opened bytes not yet read as the answer
     AnswerReader reader_;
     std::shared_ptr<Transfer> transfer_;
     Answered done_;
-    std::string out_;
     std::string expired_;
     bool answered_ = false;  // a byte of the answer came
     bool paused_ = false;

@@ -71,7 +71,8 @@ void Http1Road::Keep(const std::shared_ptr<Http1Connection>& connection) {
 }
 
 void Http1Road::Open(const std::shared_ptr<Transfer>& transfer) {
-    auto connection = std::make_shared<Http1Connection>(loop_, tls_, transfer->Request().port);
+    auto connection =
+        std::make_shared<Http1Connection>(loop_, tls_.native_handle(), transfer->Request().port);
     connection->Open([this, connection, transfer](std::string error, bool http2) {
         if (!error.empty()) {
             transfer->End(false, std::move(error));

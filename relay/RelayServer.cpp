@@ -17,7 +17,7 @@ using asio::ip::tcp;
 
 std::size_t LoopCount() {
     unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores / 2, 1, 8);
+    return std::clamp<std::size_t>(cores, 1, 8);
 }
 
 }  // namespace
