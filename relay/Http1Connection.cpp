@@ -40,8 +40,8 @@ std::string RequestBytes(const Outbound& out) {
 
 }  // namespace
 
-Http1Connection::Http1Connection(asio::io_context& loop, SSL_CTX* tls, int port)
-    : socket_(loop), openTimer_(loop), port_(port) {
+Http1Connection::Http1Connection(asio::io_context& loop, SSL_CTX* tls, int port, Owner& owner)
+    : socket_(loop), openTimer_(loop), port_(port), owner_(owner) {
     ssl_ = SSL_new(tls);
     if (!ssl_) return;
     sealedIn_ = BIO_new(BIO_s_mem());
@@ -178,9 +178,9 @@ void Http1Connection::OpenFailed(std::string error) {
     if (opened) opened(expired_.empty() ? std::move(error) : expired_, false);
 }
 
-void Http1Connection::Exchange(std::shared_ptr<Transfer> transfer, Answered done) {
+void Http1Connection::Exchange(std::shared_ptr<Transfer> transfer, bool reused) {
     transfer_ = std::move(transfer);
-    done_ = std::move(done);
+    reused_ = reused;
     answered_ = false;
     paused_ = false;
     expired_.clear();
@@ -223,8 +223,8 @@ void Http1Connection::ReadMore() {
 }
 
 void Http1Connection::Unseal() {
+    ERR_clear_error();
     for (;;) {
-        ERR_clear_error();
         auto room = in_.prepare(kOpenChunk);
         int result = SSL_read(ssl_, room.data(), static_cast<int>(room.size()));
         if (result <= 0) {
@@ -257,9 +257,10 @@ void Http1Connection::Unseal() {
         if (transfer_->Full()) {
             // The caller reads slower than the client sends: wait for it.
             paused_ = true;
-            transfer_->Pause([weak = weak_from_this()] {
-                auto self = weak.lock();
-                if (!self || !self->paused_) return;
+            // Held by the transfer until it resumes or ends: nothing else
+            // holds a paused connection.
+            transfer_->Pause([self = shared_from_this()] {
+                if (!self->paused_) return;
                 self->paused_ = false;
                 self->Unseal();
             });
@@ -307,9 +308,8 @@ void Http1Connection::End(Outcome outcome, std::string error) {
         error_code ignored;
         socket_.close(ignored);
     }
-    std::shared_ptr<Transfer> transfer = std::move(transfer_);
-    Answered done = std::move(done_);
-    if (done) done(outcome, std::move(error));
+    if (!transfer_) return;
+    owner_.Answered(shared_from_this(), std::move(transfer_), outcome, std::move(error));
 }
 
 }  // namespace relay

@@ -33,9 +33,19 @@ class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
         Failed,
     };
     using Opened = std::function<void(std::string error, bool http2)>;
-    using Answered = std::function<void(Outcome outcome, std::string error)>;
+    // Told of every exchange's end (an interface rather than a callback
+    // each, which would be allocated per request).
+    class Owner {
+      public:
+        virtual void Answered(const std::shared_ptr<Http1Connection>& connection,
+                              std::shared_ptr<Transfer> transfer, Outcome outcome,
+                              std::string error) = 0;
 
-    Http1Connection(boost::asio::io_context& loop, SSL_CTX* tls, int port);
+      protected:
+        ~Owner() = default;
+    };
+
+    Http1Connection(boost::asio::io_context& loop, SSL_CTX* tls, int port, Owner& owner);
     ~Http1Connection();
     Http1Connection(const Http1Connection&) = delete;
     Http1Connection& operator=(const Http1Connection&) = delete;
@@ -44,13 +54,16 @@ class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
     // TCP connect and TLS handshake, within their deadline. `http2` when the
     // client chose h2 by ALPN (this connection is then of no use).
     void Open(Opened done);
-    // Sends the transfer's request and reads its answer into it.
-    void Exchange(std::shared_ptr<Transfer> transfer, Answered done);
+    // Sends the transfer's request and reads its answer into it; the owner
+    // is told of the end.
+    void Exchange(std::shared_ptr<Transfer> transfer, bool reused);
+    bool Reused() const { return reused_; }
     // Ends the exchange under way with `why`.
     void Expire(std::string why);
 
     std::chrono::steady_clock::time_point deadline;  // of the exchange under way
     std::chrono::steady_clock::time_point idleSince;
+    std::size_t busyAt = 0;  // the owner's index while an exchange is under way
 
   private:
     // Sends what TLS has sealed, then runs `then` with the outcome: at once
@@ -73,14 +86,15 @@ class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
     BIO* sealedIn_ = nullptr;   // from the client, for TLS to open
     BIO* sealedOut_ = nullptr;  // sealed by TLS, for the client
     int port_;
+    Owner& owner_;
     Opened opened_;
     std::array<char, 16 * 1024> raw_;
     std::string sealed_;
     boost::beast::flat_buffer in_;  // opened bytes not yet read as the answer
     AnswerReader reader_;
     std::shared_ptr<Transfer> transfer_;
-    Answered done_;
     std::string expired_;
+    bool reused_ = false;
     bool answered_ = false;  // a byte of the answer came
     bool paused_ = false;
 };

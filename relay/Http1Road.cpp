@@ -72,7 +72,8 @@ void Http1Road::Keep(const std::shared_ptr<Http1Connection>& connection) {
 
 void Http1Road::Open(const std::shared_ptr<Transfer>& transfer) {
     auto connection =
-        std::make_shared<Http1Connection>(loop_, tls_.native_handle(), transfer->Request().port);
+        std::make_shared<Http1Connection>(loop_, tls_.native_handle(), transfer->Request().port,
+                                          static_cast<Http1Connection::Owner&>(*this));
     connection->Open([this, connection, transfer](std::string error, bool http2) {
         if (!error.empty()) {
             transfer->End(false, std::move(error));
@@ -89,41 +90,51 @@ void Http1Road::Open(const std::shared_ptr<Transfer>& transfer) {
 void Http1Road::Send(const std::shared_ptr<Http1Connection>& connection,
                      const std::shared_ptr<Transfer>& transfer, bool reused) {
     connection->deadline = Clock::now() + std::chrono::milliseconds(kUpstreamAnswerMs);
-    busy_.insert(connection.get());
-    connection->Exchange(transfer, [this, connection, transfer, reused](
-                                       Http1Connection::Outcome outcome, std::string error) {
-        busy_.erase(connection.get());
-        using Outcome = Http1Connection::Outcome;
-        switch (outcome) {
-            case Outcome::Kept:
-                // Ready before the caller hears of the answer, so that its
-                // next request finds it.
-                Keep(connection);
-                transfer->End(true, {});
+    connection->busyAt = busy_.size();
+    busy_.push_back(connection);
+    connection->Exchange(transfer, reused);
+}
+
+void Http1Road::Answered(const std::shared_ptr<Http1Connection>& connection,
+                         std::shared_ptr<Transfer> transfer, Http1Connection::Outcome outcome,
+                         std::string error) {
+    std::size_t at = connection->busyAt;
+    if (at + 1 < busy_.size()) {
+        busy_[at] = std::move(busy_.back());
+        if (auto moved = busy_[at].lock()) moved->busyAt = at;
+    }
+    busy_.pop_back();
+    using Outcome = Http1Connection::Outcome;
+    switch (outcome) {
+        case Outcome::Kept:
+            // Ready before the caller hears of the answer, so that its next
+            // request finds it.
+            Keep(connection);
+            transfer->End(true, {});
+            return;
+        case Outcome::Closed:
+            transfer->End(true, {});
+            return;
+        case Outcome::Dead:
+            // Tried once more on a fresh connection, as a kept-alive
+            // connection may have been closed by the client meanwhile.
+            if (connection->Reused()) {
+                Open(transfer);
                 return;
-            case Outcome::Closed:
-                transfer->End(true, {});
-                return;
-            case Outcome::Dead:
-                // Tried once more on a fresh connection, as a kept-alive
-                // connection may have been closed by the client meanwhile.
-                if (reused) {
-                    Open(transfer);
-                    return;
-                }
-                [[fallthrough]];
-            case Outcome::Failed:
-                transfer->End(false, std::move(error));
-                return;
-        }
-    });
+            }
+            [[fallthrough]];
+        case Outcome::Failed:
+            transfer->End(false, std::move(error));
+            return;
+    }
 }
 
 void Http1Road::Tick() {
     Clock::time_point now = Clock::now();
     std::vector<std::shared_ptr<Http1Connection>> late;
-    for (Http1Connection* connection : busy_) {
-        if (now >= connection->deadline) late.push_back(connection->shared_from_this());
+    for (const auto& weak : busy_) {
+        auto connection = weak.lock();
+        if (connection && now >= connection->deadline) late.push_back(std::move(connection));
     }
     for (const auto& connection : late) {
         connection->Expire("Operation timed out after " + std::to_string(kUpstreamAnswerMs) +

@@ -9,15 +9,15 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "Http1Connection.h"
 
 namespace relay {
 
-class Http1Connection;
 class Transfer;
 
-class Http1Road {
+class Http1Road : Http1Connection::Owner {
   public:
     // `toHttp2` takes a transfer whose client chose h2 in the handshake.
     Http1Road(boost::asio::io_context& loop,
@@ -31,6 +31,9 @@ class Http1Road {
     void Open(const std::shared_ptr<Transfer>& transfer);
     void Send(const std::shared_ptr<Http1Connection>& connection,
               const std::shared_ptr<Transfer>& transfer, bool reused);
+    void Answered(const std::shared_ptr<Http1Connection>& connection,
+                  std::shared_ptr<Transfer> transfer, Http1Connection::Outcome outcome,
+                  std::string error) override;
     std::shared_ptr<Http1Connection> TakeIdle(int port);
     void Keep(const std::shared_ptr<Http1Connection>& connection);
     void Tick();
@@ -41,7 +44,7 @@ class Http1Road {
     std::unordered_map<int, std::vector<std::shared_ptr<Http1Connection>>> idle_;
     // Exchanges under way, checked against their deadline by a coarse tick
     // rather than a timer each.
-    std::unordered_set<Http1Connection*> busy_;
+    std::vector<std::weak_ptr<Http1Connection>> busy_;
     boost::asio::steady_timer tick_;
     bool ticking_ = false;
 };
