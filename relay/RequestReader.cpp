@@ -1,6 +1,7 @@
 #include "RequestReader.h"
 
 #include <boost/asio/buffer.hpp>
+#include <cstring>
 
 #include "Limits.h"
 
@@ -19,6 +20,13 @@ bool SameText(std::string_view a, std::string_view b) {
         if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
     return true;
+}
+
+// memchr over the whole text: find_first_of would search the set once per
+// character, which made this check the dearest part of reading a request.
+bool HasLineBreak(std::string_view v) {
+    return !v.empty() &&
+           (std::memchr(v.data(), '\r', v.size()) || std::memchr(v.data(), '\n', v.size()));
 }
 
 bool AllDigits(std::string_view v) {
@@ -85,9 +93,7 @@ int RequestReader::CheckHead() const {
     for (const auto& field : head) {
         std::string_view name = field.name_string();
         std::string_view value = field.value();
-        if (name.empty() || name.find_first_of("\r\n") != std::string_view::npos ||
-            value.find_first_of("\r\n") != std::string_view::npos)
-            return 400;
+        if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) return 400;
         if (SameText(name, "Content-Length")) {
             ++lengths;
             if (!AllDigits(value)) return 400;
