@@ -45,8 +45,54 @@ bool OwnHost(std::string_view host) {
 
 }  // namespace
 
+void RequestReader::Parser::on_request_impl(http::verb, string_view method, string_view target,
+                                            int version, error_code&) {
+    request.method.assign(method);
+    request.target.assign(target);
+    this->version = version;
+}
+
+void RequestReader::Parser::on_field_impl(http::field, string_view name, string_view value,
+                                          error_code&) {
+    if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) badField = true;
+    if (SameText(name, "Content-Length")) {
+        ++lengths;
+        badLength = badLength || !AllDigits(value);
+    } else if (SameText(name, "Transfer-Encoding")) {
+        ++encodings;
+        badEncoding = badEncoding || !SameText(value, "chunked");
+    } else if (SameText(name, "Host")) {
+        ++hosts;
+        foreign = foreign || !OwnHost(value);
+    } else if (SameText(name, "Origin")) {
+        foreign = true;
+    } else if (SameText(name, "Expect") && !expectSeen) {
+        expectSeen = true;
+        expectsContinue = SameText(value, "100-continue");
+    }
+    request.headers.emplace_back(name, value);
+}
+
+void RequestReader::Parser::on_body_init_impl(const boost::optional<std::uint64_t>& length,
+                                              error_code&) {
+    // Within the body limit: Beast refuses a larger length before this.
+    if (length) request.body.reserve(static_cast<std::size_t>(*length));
+}
+
+std::size_t RequestReader::Parser::on_body_impl(string_view body, error_code&) {
+    request.body.append(body);
+    return body.size();
+}
+
+std::size_t RequestReader::Parser::on_chunk_body_impl(std::uint64_t, string_view body,
+                                                      error_code&) {
+    request.body.append(body);
+    return body.size();
+}
+
 void RequestReader::Reset() {
     parser_.emplace();
+    parser_->request.headers.reserve(16);
     parser_->header_limit(static_cast<std::uint32_t>(kHeadLimit));
     parser_->body_limit(kBodyLimit);
     // Stop after the head so that it is checked before any body is taken.
@@ -64,9 +110,7 @@ RequestReader::Status RequestReader::Feed(const char* data, std::size_t size, st
         if (!headChecked_ && parser_->is_header_done()) {
             headChecked_ = true;
             if ((refusal_ = CheckHead()) != 0) return Status::Refused;
-            auto expect = parser_->get().find(http::field::expect);
-            expectsContinue_ =
-                expect != parser_->get().end() && SameText(expect->value(), "100-continue");
+            expectsContinue_ = parser_->expectsContinue;
             parser_->eager(true);
         }
         if (parser_->is_done()) return Status::Complete;
@@ -86,42 +130,18 @@ RequestReader::Status RequestReader::Feed(const char* data, std::size_t size, st
 }
 
 int RequestReader::CheckHead() const {
-    const auto& head = parser_->get();
-    if (head.version() != 10 && head.version() != 11) return 400;
-    int lengths = 0, encodings = 0, hosts = 0;
-    bool foreign = false;
-    for (const auto& field : head) {
-        std::string_view name = field.name_string();
-        std::string_view value = field.value();
-        if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) return 400;
-        if (SameText(name, "Content-Length")) {
-            ++lengths;
-            if (!AllDigits(value)) return 400;
-        } else if (SameText(name, "Transfer-Encoding")) {
-            ++encodings;
-            if (!SameText(value, "chunked")) return 400;
-        } else if (SameText(name, "Host")) {
-            ++hosts;
-            foreign = foreign || !OwnHost(value);
-        } else if (SameText(name, "Origin")) {
-            foreign = true;
-        }
-    }
-    if (lengths > 1 || encodings > 1 || (lengths && encodings)) return 400;
-    if (foreign || hosts != 1) return 403;
+    const Parser& p = *parser_;
+    if (p.version != 10 && p.version != 11) return 400;
+    if (p.badField || p.badLength || p.badEncoding) return 400;
+    if (p.lengths > 1 || p.encodings > 1 || (p.lengths && p.encodings)) return 400;
+    if (p.foreign || p.hosts != 1) return 403;
     return 0;
 }
 
 Request RequestReader::Take(bool withBody) {
-    Request request;
-    auto message = parser_->release();
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    request.headers.reserve(16);
-    for (const auto& field : message)
-        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    if (withBody) request.body = std::move(message.body());
-    request.keepAlive = withBody && message.keep_alive();
+    Request request = std::move(parser_->request);
+    if (!withBody) request.body.clear();
+    request.keepAlive = withBody && parser_->keep_alive();
     return request;
 }
 

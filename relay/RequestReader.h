@@ -8,8 +8,7 @@
 #include <vector>
 
 #define BOOST_BEAST_USE_STD_STRING_VIEW
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/basic_parser.hpp>
 
 namespace relay {
 
@@ -44,9 +43,35 @@ class RequestReader {
     Request Take(bool withBody = true);
 
   private:
+    // Beast's parser, taking the request straight into `Request` (no field
+    // container to copy from) and noting what the head check needs.
+    class Parser : public boost::beast::http::basic_parser<true> {
+      public:
+        Request request;
+        int version = 0;
+        int lengths = 0, encodings = 0, hosts = 0;
+        bool badField = false, badLength = false, badEncoding = false, foreign = false;
+        bool expectSeen = false, expectsContinue = false;
+
+      private:
+        using string_view = std::string_view;
+        using error_code = boost::beast::error_code;
+        void on_request_impl(boost::beast::http::verb, string_view method, string_view target,
+                             int version, error_code&) override;
+        void on_response_impl(int, string_view, int, error_code&) override {}
+        void on_field_impl(boost::beast::http::field, string_view name, string_view value,
+                           error_code&) override;
+        void on_header_impl(error_code&) override {}
+        void on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) override;
+        std::size_t on_body_impl(string_view body, error_code&) override;
+        void on_chunk_header_impl(std::uint64_t, string_view, error_code&) override {}
+        std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code&) override;
+        void on_finish_impl(error_code&) override {}
+    };
+
     int CheckHead() const;
 
-    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    std::optional<Parser> parser_;
     bool headChecked_ = false;
     bool started_ = false;
     bool expectsContinue_ = false;
