@@ -115,10 +115,12 @@ void Http1Connection::Open(Opened done) {
                    [self = shared_from_this()] { self->OpenFailed("TLS setup failed"); });
         return;
     }
+    opening_ = true;
     openTimer_.expires_after(std::chrono::milliseconds(kUpstreamConnectMs));
     openTimer_.async_wait([weak = weak_from_this()](const error_code& ec) {
         auto self = weak.lock();
-        if (ec || !self) return;
+        // Also when the handshake ended just as the timer did.
+        if (ec || !self || !self->opening_) return;
         self->expired_ =
             "Connection timed out after " + std::to_string(kUpstreamConnectMs) + " milliseconds";
         error_code ignored;
@@ -160,6 +162,7 @@ void Http1Connection::Shake() {
             });
             return;
         }
+        self->opening_ = false;
         self->openTimer_.cancel();
         const unsigned char* chosen = nullptr;
         unsigned int length = 0;
@@ -171,6 +174,7 @@ void Http1Connection::Shake() {
 }
 
 void Http1Connection::OpenFailed(std::string error) {
+    opening_ = false;
     openTimer_.cancel();
     error_code ignored;
     socket_.close(ignored);

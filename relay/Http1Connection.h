@@ -94,6 +94,7 @@ class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
     AnswerReader reader_;
     std::shared_ptr<Transfer> transfer_;
     std::string expired_;
+    bool opening_ = false;
     bool reused_ = false;
     bool answered_ = false;  // a byte of the answer came
     bool paused_ = false;
