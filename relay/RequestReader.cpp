@@ -45,15 +45,14 @@ bool OwnHost(std::string_view host) {
 
 }  // namespace
 
-void RequestReader::Parser::on_request_impl(http::verb, string_view method, string_view target,
-                                            int version, error_code&) {
+void RequestParser::on_request_impl(http::verb, string_view method, string_view target, int version,
+                                    error_code&) {
     request.method.assign(method);
     request.target.assign(target);
     this->version = version;
 }
 
-void RequestReader::Parser::on_field_impl(http::field, string_view name, string_view value,
-                                          error_code&) {
+void RequestParser::on_field_impl(http::field, string_view name, string_view value, error_code&) {
     if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) badField = true;
     if (SameText(name, "Content-Length")) {
         ++lengths;
@@ -73,19 +72,17 @@ void RequestReader::Parser::on_field_impl(http::field, string_view name, string_
     request.headers.emplace_back(name, value);
 }
 
-void RequestReader::Parser::on_body_init_impl(const boost::optional<std::uint64_t>& length,
-                                              error_code&) {
+void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) {
     // Within the body limit: Beast refuses a larger length before this.
     if (length) request.body.reserve(static_cast<std::size_t>(*length));
 }
 
-std::size_t RequestReader::Parser::on_body_impl(string_view body, error_code&) {
+std::size_t RequestParser::on_body_impl(string_view body, error_code&) {
     request.body.append(body);
     return body.size();
 }
 
-std::size_t RequestReader::Parser::on_chunk_body_impl(std::uint64_t, string_view body,
-                                                      error_code&) {
+std::size_t RequestParser::on_chunk_body_impl(std::uint64_t, string_view body, error_code&) {
     request.body.append(body);
     return body.size();
 }
@@ -130,7 +127,7 @@ RequestReader::Status RequestReader::Feed(const char* data, std::size_t size, st
 }
 
 int RequestReader::CheckHead() const {
-    const Parser& p = *parser_;
+    const RequestParser& p = *parser_;
     if (p.version != 10 && p.version != 11) return 400;
     if (p.badField || p.badLength || p.badEncoding) return 400;
     if (p.lengths > 1 || p.encodings > 1 || (p.lengths && p.encodings)) return 400;

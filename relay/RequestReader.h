@@ -22,6 +22,32 @@ struct Request {
     bool keepAlive = true;
 };
 
+// Beast's parser, taking the request straight into `Request` (no field
+// container to copy from) and noting what the head check needs.
+class RequestParser : public boost::beast::http::basic_parser<true> {
+  public:
+    Request request;
+    int version = 0;
+    int lengths = 0, encodings = 0, hosts = 0;
+    bool badField = false, badLength = false, badEncoding = false, foreign = false;
+    bool expectSeen = false, expectsContinue = false;
+
+  private:
+    using string_view = std::string_view;
+    using error_code = boost::beast::error_code;
+    void on_request_impl(boost::beast::http::verb, string_view method, string_view target,
+                         int version, error_code&) override;
+    void on_response_impl(int, string_view, int, error_code&) override {}
+    void on_field_impl(boost::beast::http::field, string_view name, string_view value,
+                       error_code&) override;
+    void on_header_impl(error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) override;
+    std::size_t on_body_impl(string_view body, error_code&) override;
+    void on_chunk_header_impl(std::uint64_t, string_view, error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code&) override;
+    void on_finish_impl(error_code&) override {}
+};
+
 class RequestReader {
   public:
     enum class Status { NeedMore, Complete, Refused };
@@ -43,35 +69,9 @@ class RequestReader {
     Request Take(bool withBody = true);
 
   private:
-    // Beast's parser, taking the request straight into `Request` (no field
-    // container to copy from) and noting what the head check needs.
-    class Parser : public boost::beast::http::basic_parser<true> {
-      public:
-        Request request;
-        int version = 0;
-        int lengths = 0, encodings = 0, hosts = 0;
-        bool badField = false, badLength = false, badEncoding = false, foreign = false;
-        bool expectSeen = false, expectsContinue = false;
-
-      private:
-        using string_view = std::string_view;
-        using error_code = boost::beast::error_code;
-        void on_request_impl(boost::beast::http::verb, string_view method, string_view target,
-                             int version, error_code&) override;
-        void on_response_impl(int, string_view, int, error_code&) override {}
-        void on_field_impl(boost::beast::http::field, string_view name, string_view value,
-                           error_code&) override;
-        void on_header_impl(error_code&) override {}
-        void on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) override;
-        std::size_t on_body_impl(string_view body, error_code&) override;
-        void on_chunk_header_impl(std::uint64_t, string_view, error_code&) override {}
-        std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code&) override;
-        void on_finish_impl(error_code&) override {}
-    };
-
     int CheckHead() const;
 
-    std::optional<Parser> parser_;
+    std::optional<RequestParser> parser_;
     bool headChecked_ = false;
     bool started_ = false;
     bool expectsContinue_ = false;
