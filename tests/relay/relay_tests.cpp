@@ -486,6 +486,31 @@ TEST_F(RelayTest, KeptAliveConnectionCarriesRequestAfterRequest) {
     EXPECT_EQ(client->requests().size(), 20u);
 }
 
+TEST_F(RelayTest, PipelinedRequestsAreAnsweredInTheirOrder) {
+    Scenario s;
+    auto client = StartClient(s);
+    // Runs of answers made by the relay itself, longer than it writes at
+    // once, with forwards between them, all sent in one piece.
+    std::string pipelined;
+    std::vector<std::string> expected;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 12; ++i) {
+            pipelined += BuildRequest("GET", "/SetPort/" + std::to_string(client->port()), {});
+            expected.push_back("ok");
+        }
+        pipelined +=
+            BuildRequest("GET", "/lol-gameflow/v1/gameflow-phase", DesktopHeaders(*client));
+        expected.push_back("\"Lobby\"");
+    }
+    RawConnection c(kRelayPort);
+    ASSERT_TRUE(c.send(pipelined));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        RawReply r = c.read(5000);
+        EXPECT_EQ(r.body, expected[i]) << i;
+    }
+    EXPECT_EQ(client->requests("GET", "/lol-gameflow/v1/gameflow-phase").size(), 3u);
+}
+
 TEST_F(RelayTest, UnreadableBodyIsReportedAndTheRequestGoesOnWithoutIt) {
     Scenario s;
     s.route("POST", "/lol-perks/v1/pages", {Response::Text("stored")});
