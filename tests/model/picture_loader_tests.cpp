@@ -11,17 +11,12 @@
 
 #include "PictureLoader.h"
 #include "TestPeers.h"
+#include "support/QtWait.h"
 
 namespace {
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return testsupport::WaitUntil(done, timeoutMs, 20);
 }
 
 // What one asker received.

@@ -16,17 +16,12 @@
 #include "TestPeers.h"
 #include "link/LOL_HTTP.h"
 #include "link/LOL_JSON.h"
+#include "support/QtWait.h"
 
 namespace panel {
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return testsupport::WaitUntil(done, timeoutMs, 20);
 }
 
 bool WaitForPoolIdle(int timeoutMs) {

@@ -19,6 +19,7 @@
 #include "styled/ElButton.h"
 #include "styled/MessageBox.h"
 #include "styled/Styles.h"
+#include "support/TestViewServices.h"
 
 namespace fs = std::filesystem;
 using testpeers::Response;
@@ -65,14 +66,7 @@ TEST(PanelWindow, PageButtonShowsTheBuildsOfTheChampionInChampionSelect) {
     s.write();
     testpeers::FakeClient client(s);
 
-    MainModel::SetViewServices({
-        [](QObject* w, const QString& text) {
-            CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text);
-        },
-        {},
-        {},
-        [](const QString& address) { return Styles::ResolveResource(address); },
-    });
+    testsupport::UseTestViewServices();
     auto* model = new MainModel();  // left alive like the program's own: pool jobs may hold it
     auto* window = new Window1();
     window->setDataContext(model);

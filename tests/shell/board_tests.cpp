@@ -37,6 +37,8 @@
 #include "styled/MessageBox.h"
 #include "styled/PictureBox.h"
 #include "styled/Styles.h"
+#include "support/QtWait.h"
+#include "support/TestViewServices.h"
 
 namespace fs = std::filesystem;
 
@@ -48,13 +50,7 @@ using testpeers::Scenario;
 const char* kRoom = "c1~2f1b0c3e9a47d6b8e5c2a1f0d9e8c7b6a5f4e3d2@sec.pvp.net";
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return testsupport::WaitUntil(done, timeoutMs, 50);
 }
 
 // The window without its polling timer: the tests press the query
@@ -166,14 +162,7 @@ class RecordBoardTest : public testing::Test {
         fs::create_directories(g->scenario->dir());
         UseScenario(SCENARIOS_DIR "/board-champ-select");
         g->client = std::make_unique<testpeers::FakeClient>(g->scenario->dir());
-        MainModel::SetViewServices({
-            [](QObject* w, const QString& text) {
-                CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text);
-            },
-            {},
-            {},
-            [](const QString& address) { return Styles::ResolveResource(address); },
-        });
+        testsupport::UseTestViewServices();
         g->model = new MainModel();
         g->window = new QuietWindow;
         g->window->setDataContext(g->model);

@@ -23,17 +23,13 @@
 #include "styled/ElTextBox.h"
 #include "styled/MessageBox.h"
 #include "styled/Styles.h"
+#include "support/QtWait.h"
+#include "support/TestViewServices.h"
 
 namespace {
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return testsupport::WaitUntil(done, timeoutMs, 50);
 }
 
 int Distance(QRgb a, const QColor& b) {
@@ -89,14 +85,7 @@ class Look : public testing::Test {
             GTEST_SKIP() << "needs an X server (the test command runs under xvfb-run)";
         previous_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(dir_.str()));
-        MainModel::SetViewServices({
-            [](QObject* w, const QString& text) {
-                CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text);
-            },
-            {},
-            {},
-            [](const QString& address) { return Styles::ResolveResource(address); },
-        });
+        testsupport::UseTestViewServices();
         model_ = new MainModel();
         window_ = new QuietWindow();
         window_->setDataContext(model_);

@@ -26,17 +26,13 @@
 #include "styled/MessageBox.h"
 #include "styled/PictureBox.h"
 #include "styled/Styles.h"
+#include "support/QtWait.h"
+#include "support/TestViewServices.h"
 
 namespace {
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return testsupport::WaitUntil(done, timeoutMs, 50);
 }
 
 QString RunTool(const QString& program, const QStringList& args) {
@@ -53,14 +49,7 @@ class WindowTest : public testing::Test {
             GTEST_SKIP() << "needs an X server (the test command runs under xvfb-run)";
         previous_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(dir_.str()));
-        MainModel::SetViewServices({
-            [](QObject* w, const QString& text) {
-                CPF_ElementUI::MessageBox::Show(qobject_cast<QWidget*>(w), text);
-            },
-            {},
-            {},
-            [](const QString& address) { return Styles::ResolveResource(address); },
-        });
+        testsupport::UseTestViewServices();
         model_ = new MainModel();
         window_ = new Window1();
         window_->setDataContext(model_);
